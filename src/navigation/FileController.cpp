@@ -209,6 +209,13 @@ FileController::AttachResult FileController::attachFiles(const QVariantMap &payl
 
 bool FileController::detachFile(Record *record, ManagedObject *fileData, QString *why)
 {
+    const bool removed = removeAttachment(record, fileData, why);
+    reload();
+    return removed;
+}
+
+bool FileController::removeAttachment(Record *record, ManagedObject *fileData, QString *why)
+{
     ToManySet set = record ? record->mutableSetValueForKey(kFileData) : ToManySet();
     if (!set.isValid() || !set.contains(fileData)) {
         if (why)
@@ -217,8 +224,9 @@ bool FileController::detachFile(Record *record, ManagedObject *fileData, QString
     }
     const QString name = fileData->valueForKey(kFileName).toString();
     set.removeObject(fileData);
-    m_context->deleteObject(fileData);
-    if (!commitChanges()) {
+    ManagedObjectContext *context = record->managedObjectContext();
+    context->deleteObject(fileData);
+    if (!SaveFailureConvention::commitChanges(*context, record)) {
         if (why)
             *why = QStringLiteral("the library could not be saved");
         return false;
@@ -231,7 +239,6 @@ bool FileController::detachFile(Record *record, ManagedObject *fileData, QString
         if (QFileInfo::exists(path) && !QFile::remove(path))
             Log::always(QStringLiteral("FileController-detachFile: %1 could not be removed").arg(path));
     }
-    reload();
     return true;
 }
 

@@ -58,6 +58,8 @@ public:
     // Removes an attachment: its FileData goes and, once saved, its file too
     // unless another attachment of the record keeps a file of that name.
     bool detachFile(Record *record, ManagedObject *fileData, QString *why = nullptr);
+    // The same without a file list to reload.
+    static bool removeAttachment(Record *record, ManagedObject *fileData, QString *why = nullptr);
 
     // The records the next addFiles() works on, as the views last selected them.
     QList<Record *> selectedRecords() const;

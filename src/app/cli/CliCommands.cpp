@@ -1,6 +1,7 @@
 #include "CliCommand.h"
 #include "DecodeCommands.h"
 #include "ExchangeCommands.h"
+#include "FileCommands.h"
 #include "LibraryCommands.h"
 #include "NavigationCommands.h"
 #include "PredicateCommands.h"
@@ -19,5 +20,6 @@ CliRegistry makeCliRegistry()
     addRecordCommands(registry);
     addNavigationCommands(registry);
     addExchangeCommands(registry);
+    addFileCommands(registry);
     return registry;
 }

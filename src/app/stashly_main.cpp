@@ -6,6 +6,7 @@
 #include "navigation/VisibleAssetController.h"
 #include "records/RecordController.h"
 #include "store/ManagedObjectContext.h"
+#include "ui/AttachmentsPane.h"
 #include "ui/EnhancedDetailCard.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanes.h"
@@ -67,6 +68,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<RecordController> records;
     if (ManagedObjectContext *context = delegate.managedObjectContext()) {
         new NavigationPanes(&window, context);
+        (new AttachmentsPane(context, &window))->install(&window);
         records = std::make_unique<RecordController>(context, QFileInfo(context->storePath()).absolutePath());
         records->setRecordArrayControllers(&VisibleAssetController::sharedManager().recordArrayController(), nullptr);
         records->setCategoryArrayController(&VisibleAssetController::sharedManager().categoryArrayController());

@@ -75,8 +75,9 @@ FileController::FileController(ManagedObjectContext *context, QObject *parent)
         bus.observe(this, name, [this](const Event &e) { handleFilesPayload(e); });
     for (const QString &name : { Events::TBXRecordListSelectionChanged, Events::TBXImageBrowserSelectionChanged })
         bus.observe(this, name, [this](const Event &e) { handleSelectionEvent(e); });
+    bus.observe(this, Events::TBXDestructionControllerReqRefresh, [this](const Event &) { reload(); });
     bus.observe(this, Events::TBXRecordReqUpdate, [this](const Event &e) {
-        if (!m_selected.isEmpty() && e.object == m_selected.first())
+        if (!m_selected.isEmpty() && e.object == static_cast<const ManagedObject *>(m_selected.first()))
             reload();
     });
 }
@@ -239,6 +240,8 @@ bool FileController::removeAttachment(Record *record, ManagedObject *fileData, Q
         if (QFileInfo::exists(path) && !QFile::remove(path))
             Log::always(QStringLiteral("FileController-detachFile: %1 could not be removed").arg(path));
     }
+    // Whoever lists the record's files reads them again.
+    EventBus::instance().post(Events::TBXRecordReqUpdate, static_cast<const ManagedObject *>(record));
     return true;
 }
 

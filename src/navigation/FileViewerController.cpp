@@ -96,6 +96,10 @@ bool FileViewerController::openFile()
     const QString name = file->valueForKey(kFileName).toString();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         Log::always(QStringLiteral("Stashly 2: file at path '%1' has disappeared, cannot view").arg(path));
+        m_kind = Kind::None;
+        m_path.clear();
+        m_shownFile = nullptr;
+        emit changed();
         TBXRunAlertPanel::runWarning(openErrorTitle, QStringLiteral("The file '%1' cannot be found.").arg(name),
                                      QStringLiteral("OK"));
         return false;

@@ -17,11 +17,30 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 namespace {
+
+bool copyPortably(const QString &from, const QString &to, QString *why)
+{
+    std::error_code error;
+    std::filesystem::copy_file(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                               std::filesystem::copy_options::none, error);
+    if (error)
+        *why = QStringLiteral("%1 could not be copied to %2: %3")
+                   .arg(from, to, QString::fromLocal8Bit(error.message().c_str()));
+    return !error;
+}
 
 const QString kFileData = QStringLiteral("fileData");
 const QString kFileName = QStringLiteral("fileName");
@@ -29,6 +48,49 @@ const QString kFileType = QStringLiteral("fileType");
 const QString kDisplayName = QStringLiteral("displayName");
 const QString kRecordKey = QStringLiteral("record");
 const QString kDSStore = QStringLiteral(".DS_Store");
+
+#ifdef Q_OS_LINUX
+// In the kernel, as cp does: no round trip of the bytes through this process.
+bool copyContents(const QString &from, const QString &to, QString *why)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        *why = QStringLiteral("%1 could not be read: %2").arg(from, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat info;
+    const int out = ::fstat(in, &info) == 0
+        ? ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)
+        : -1;
+    bool ok = out >= 0;
+    for (off_t left = info.st_size; ok && left > 0;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+            // Across file systems on older kernels: the portable copy below.
+            ::close(in);
+            ::close(out);
+            ::unlink(QFile::encodeName(to).constData());
+            return copyPortably(from, to, why);
+        }
+        ok = n > 0;
+        left -= n > 0 ? n : 0;
+    }
+    if (!ok)
+        *why = QStringLiteral("%1 could not be copied to %2: %3")
+                   .arg(from, to, QString::fromLocal8Bit(std::strerror(errno)));
+    if (out >= 0 && ::close(out) != 0 && ok) {
+        ok = false;
+        *why = QStringLiteral("%1 could not be written: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ::close(in);
+    return ok;
+}
+#else
+bool copyContents(const QString &from, const QString &to, QString *why)
+{
+    return copyPortably(from, to, why);
+}
+#endif
 
 // Copies a regular file to a name that must not exist yet; a failed copy
 // leaves nothing behind.
@@ -43,13 +105,8 @@ bool copyFile(const QString &from, const QString &to, QString *why)
         *why = QStringLiteral("%1 is not a regular file").arg(from);
         return false;
     }
-    std::error_code error;
-    std::filesystem::copy_file(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
-                               std::filesystem::copy_options::none, error);
-    if (error) {
+    if (!copyContents(from, to, why)) {
         QFile::remove(to);
-        *why = QStringLiteral("%1 could not be copied to %2: %3")
-                   .arg(from, to, QString::fromLocal8Bit(error.message().c_str()));
         return false;
     }
     return true;
@@ -185,13 +242,15 @@ FileController::AttachResult FileController::attachFiles(const QVariantMap &payl
             fileData->setValue(kFileName, stored);
             fileData->setValue(kFileType, TBXFileTypeDeterminator::determineFileTypeAtPath(path));
             record->mutableSetValueForKey(kFileData).addObject(fileData);
-            if (!commitChanges())
-                result.ok = false;
             result.fileData.append(fileData);
             result.storedNames.append(stored);
             copiesMade[path] += 1;
         }
     }
+    // One save for the whole drop, as after any user operation: a save per
+    // file would write every copied file through to the disk one by one.
+    if (!result.fileData.isEmpty() && !commitChanges())
+        result.ok = false;
     if (takeAway) {
         int targets = 0;
         for (Record *record : records)

@@ -117,9 +117,15 @@ bool FileViewerController::openFileAtPath(const QString &path)
     m_webPage = {};
     m_fileType = TBXFileTypeDeterminator::determineFileTypeAtPath(path);
     m_kind = kindOfType(m_fileType);
-    if (m_kind == Kind::Image && !QImageReader(path).canRead())
-        showDamaged(QStringLiteral("The picture in '%1' cannot be read.").arg(QFileInfo(path).fileName()));
-    else if (m_kind == Kind::PDF && PdfPageAppender::pageCount(path) < 0)
+    m_image = {};
+    if (m_kind == Kind::Image) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        m_image = reader.read();
+        if (m_image.isNull())
+            showDamaged(QStringLiteral("The picture in '%1' cannot be read.").arg(QFileInfo(path).fileName()));
+    }
+    if (m_kind == Kind::PDF && PdfPageAppender::pageCount(path) < 0)
         showDamaged(
             QStringLiteral("The PDF document '%1' is damaged and cannot be shown.").arg(QFileInfo(path).fileName()));
     else if (m_kind == Kind::WebArchive) {

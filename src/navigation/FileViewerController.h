@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,8 @@ public:
     // Why a damaged file cannot be shown (Kind::Damaged).
     QString message() const { return m_message; }
     const WebPage &webPage() const { return m_webPage; }
+    // The picture shown (Kind::Image), read once here.
+    const QImage &image() const { return m_image; }
     // Adding pages works for a shown image or PDF attachment that is not in
     // the StashInbox folder.
     bool canAddPages() const;
@@ -99,4 +102,5 @@ private:
     QString m_fileType;
     QString m_message;
     WebPage m_webPage;
+    QImage m_image;
 };

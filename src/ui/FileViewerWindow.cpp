@@ -9,7 +9,6 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QPdfDocument>
@@ -201,13 +200,7 @@ void FileViewerWindow::render()
         showMessage(m_controller->message());
         break;
     case Kind::Image: {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
-        if (image.isNull()) {
-            m_controller->showDamaged(tr("The picture in '%1' cannot be read.").arg(QFileInfo(path).fileName()));
-            return;
-        }
+        const QImage &image = m_controller->image();
         m_image->setPixmap(QPixmap::fromImage(image));
         m_stack->setCurrentWidget(m_imageArea);
         break;

@@ -12,6 +12,9 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <functional>
+#include <optional>
+
 class LocalHttpServer : public QTcpServer
 {
 public:
@@ -52,7 +55,17 @@ public:
         route(target, Response { status, body, { { "Content-Type", type } } });
     }
 
+    // Asked first for every request; none: the route table answers.
+    std::function<std::optional<Response>(const Request &)> handler;
+
     QList<Request> requests;
+    int requestsTo(const QByteArray &path) const
+    {
+        int n = 0;
+        for (const Request &r : requests)
+            n += r.target.split('?').first() == path;
+        return n;
+    }
 
 private:
     void serve(QTcpSocket *socket)
@@ -74,7 +87,9 @@ private:
         m_buffers.remove(socket);
         const QByteArray path = request.target.split('?').first();
         Response response { 404, "{}", {} };
-        if (m_routes.contains(request.target))
+        if (const std::optional<Response> handled = handler ? handler(request) : std::nullopt)
+            response = *handled;
+        else if (m_routes.contains(request.target))
             response = m_routes.value(request.target);
         else if (m_routes.contains(path))
             response = m_routes.value(path);

@@ -112,6 +112,11 @@ void BarcodeScannerWindow::render()
     m_rendering = true;
     const bool camera = m_controller->selectedTab() == Tab::Camera;
     m_ui->tabs->setCurrentIndex(camera ? 1 : 0);
+    // The hidden tab must not widen the window: the list tab is narrow.
+    for (int i = 0; i < m_ui->tabs->count(); ++i)
+        m_ui->tabs->widget(i)->setSizePolicy(
+            i == m_ui->tabs->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_ui->tabs->adjustSize();
     // Keep the origin and height; the width follows the tab.
     if (width() != m_controller->windowWidth())
         resize(m_controller->windowWidth(), height());

@@ -6,6 +6,7 @@
 #include "NavigationCommands.h"
 #include "PredicateCommands.h"
 #include "RecordCommands.h"
+#include "ScanCommands.h"
 #include "SettingsCommands.h"
 #include "StoreCommands.h"
 
@@ -21,5 +22,6 @@ CliRegistry makeCliRegistry()
     addNavigationCommands(registry);
     addExchangeCommands(registry);
     addFileCommands(registry);
+    addScanCommands(registry);
     return registry;
 }

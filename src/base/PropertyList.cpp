@@ -319,4 +319,18 @@ QByteArray toXml(const QVariant &value)
     return out;
 }
 
+QByteArray toBinary(const QVariant &value)
+{
+    plist_t root = fromVariant(value, 0);
+    if (!root)
+        return {};
+    PlistPtr owner(root);
+    char *bin = nullptr;
+    uint32_t len = 0;
+    plist_to_bin(root, &bin, &len);
+    const QByteArray out(bin, qsizetype(len));
+    plist_to_bin_free(bin);
+    return out;
+}
+
 } // namespace PropertyList

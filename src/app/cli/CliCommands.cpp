@@ -7,6 +7,7 @@
 #include "RecordCommands.h"
 #include "SettingsCommands.h"
 #include "StoreCommands.h"
+#include "WebCommands.h"
 
 CliRegistry makeCliRegistry()
 {
@@ -19,5 +20,6 @@ CliRegistry makeCliRegistry()
     addRecordCommands(registry);
     addNavigationCommands(registry);
     addExchangeCommands(registry);
+    addWebCommands(registry);
     return registry;
 }

@@ -11,6 +11,7 @@
 #include "ui/NavigationPanes.h"
 #include "ui/NewRecordCommand.h"
 #include "ui/QtAlertPresenter.h"
+#include "ui/ScanBarcodesCommand.h"
 #include "ui/TextEditingNotifier.h"
 #include "ui/WebPanes.h"
 #include "ui/WelcomeSheet.h"
@@ -76,6 +77,7 @@ int main(int argc, char *argv[])
         records->setRecordArrayControllers(&VisibleAssetController::sharedManager().recordArrayController(), nullptr);
         records->setCategoryArrayController(&VisibleAssetController::sharedManager().categoryArrayController());
         new NewRecordCommand(&window, records.get());
+        new ScanBarcodesCommand(&window);
     }
     window.show();
     delegate.applicationDidFinishLaunching();

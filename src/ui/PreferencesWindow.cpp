@@ -1,5 +1,6 @@
 #include "ui/PreferencesWindow.h"
 
+#include "ui/LookupSettingsPane.h"
 #include "ui/MiscSettingsPane.h"
 #include "ui_PreferencesWindow.h"
 
@@ -29,6 +30,8 @@ QIcon paneIcon(Pane pane, const QStyle *style)
         return style->standardIcon(QStyle::SP_DriveHDIcon);
     case Pane::Misc:
         return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case Pane::Lookup:
+        return style->standardIcon(QStyle::SP_FileDialogContentsView);
     }
     return style->standardIcon(QStyle::SP_DialogApplyButton);
 }
@@ -55,6 +58,7 @@ PreferencesWindow::PreferencesWindow(QWidget *parent)
         m_ui->panes->addWidget(placeholder);
     }
     setPane(Pane::Misc, new MiscSettingsPane(m_controller));
+    setPane(Pane::Lookup, new LookupSettingsPane);
     connect(&m_controller, &PreferenceController::stateChanged, this, &PreferencesWindow::render);
 }
 

@@ -1,10 +1,12 @@
 #include "CliCommand.h"
 #include "DecodeCommands.h"
 #include "ExchangeCommands.h"
+#include "FileCommands.h"
 #include "LibraryCommands.h"
 #include "NavigationCommands.h"
 #include "PredicateCommands.h"
 #include "RecordCommands.h"
+#include "ScanCommands.h"
 #include "SettingsCommands.h"
 #include "StoreCommands.h"
 #include "WebCommands.h"
@@ -20,6 +22,8 @@ CliRegistry makeCliRegistry()
     addRecordCommands(registry);
     addNavigationCommands(registry);
     addExchangeCommands(registry);
+    addFileCommands(registry);
+    addScanCommands(registry);
     addWebCommands(registry);
     return registry;
 }

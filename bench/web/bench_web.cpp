@@ -136,9 +136,9 @@ int main(int argc, char *argv[])
     const double baseline = treeRssMB();
     QElapsedTimer timer;
     timer.start();
-    EventBus::instance().post(Events::TBXSelectedSourceNameChanged, nullptr,
-                              { { EventKeys::rowName, QStringLiteral("Ten") },
-                                { EventKeys::rowType, QStringLiteral("WebGroup") } });
+    EventBus::instance().post(
+        Events::TBXSelectedSourceNameChanged, nullptr,
+        { { EventKeys::rowName, QStringLiteral("Ten") }, { EventKeys::rowType, QStringLiteral("WebGroup") } });
     if (!waitUntil([&] { return tabLoaded(0); }))
         return 1;
     const qint64 openMs = timer.elapsed();

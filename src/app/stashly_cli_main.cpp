@@ -23,6 +23,13 @@ static std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[]
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The engine's start-up chatter goes to the log, not between our own lines.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtFatalMsg || type == QtCriticalMsg)
+            Log::always(message);
+        else
+            Log::entry(message);
+    });
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 

@@ -88,10 +88,10 @@ private slots:
         QCOMPARE(out, QStringLiteral("Hardware\n"));
         QCOMPARE(run({ QStringLiteral("web-group"), QStringLiteral("add"), QStringLiteral("Hardware") }, &out), 0);
         QCOMPARE(out, QStringLiteral("Hardware 1\n"));
-        QCOMPARE(run({ QStringLiteral("web-group"), QStringLiteral("add"), QStringLiteral("X"),
-                       QStringLiteral("Missing") },
-                     nullptr, &err),
-                 1);
+        QCOMPARE(
+            run({ QStringLiteral("web-group"), QStringLiteral("add"), QStringLiteral("X"), QStringLiteral("Missing") },
+                nullptr, &err),
+            1);
 
         // Listing reads without writing a byte.
         const QByteArray before = packageDigest();
@@ -102,10 +102,11 @@ private slots:
         QVERIFY(out.contains(QStringLiteral("Bolts\thttp://bolts.example\thttps://bolts.example/?ref=stash\n")));
         QCOMPARE(packageDigest(), before);
 
+        const qsizetype websites = out.count(u'\n');
         QCOMPARE(run({ QStringLiteral("web-group"), QStringLiteral("remove"), QStringLiteral("Hardware 1") }), 0);
         QCOMPARE(run({ QStringLiteral("web-group"), QStringLiteral("remove"), QStringLiteral("Hardware 1") }), 1);
         QCOMPARE(run({ QStringLiteral("website"), QStringLiteral("list") }, &out), 0);
-        QCOMPARE(out.count(u'\n'), 2); // websites stay when a group goes
+        QCOMPARE(out.count(u'\n'), websites); // websites stay when a group goes
     }
 
     void keepPageInInbox()
@@ -132,17 +133,20 @@ private slots:
     void keepPageAsRecord()
     {
         QString out, err;
-        // localhost: a host name, so the vendor is named after it.
+        // A host name (the engine sends every *.localhost to this machine), so
+        // the vendor is named after it.
         QUrl url = m_server.url(QStringLiteral("/order/1"));
-        url.setHost(QStringLiteral("localhost"));
-        QCOMPARE(run({ QStringLiteral("keep-page"), url.toString() }, &out, &err), 0);
+        url.setHost(QStringLiteral("drillshop.localhost"));
+        QVERIFY2(run({ QStringLiteral("keep-page"), url.toString() }, &out, &err) == 0, qPrintable(err));
         const QString id = out.trimmed();
         QVERIFY2(!id.isEmpty(), qPrintable(err));
         QCOMPARE(run({ QStringLiteral("show"), id }, &out), 0);
         const QJsonObject record = QJsonDocument::fromJson(out.toUtf8()).object();
         QCOMPARE(record.value(QStringLiteral("item")).toString(), QStringLiteral("New Online Purchase"));
-        QCOMPARE(record.value(QStringLiteral("vendorName")).toString(), QStringLiteral("Localhost"));
+        QCOMPARE(record.value(QStringLiteral("vendorName")).toString(), QStringLiteral("Drillshop"));
         QCOMPARE(record.value(QStringLiteral("category")).toString(), QStringLiteral("Unfiled"));
+        QCOMPARE(run({ QStringLiteral("files"), id }, &out), 0);
+        QVERIFY2(out.startsWith(QStringLiteral("Order 1-2: Drill.webarchive\t")), qPrintable(out));
     }
 
     void keepPageRefusesOtherSchemes()

@@ -15,9 +15,11 @@
 #include "web/WebProfile.h"
 
 #include <QAbstractItemModelTester>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -86,7 +88,18 @@ private slots:
 
         m_server.page(QStringLiteral("/a"), QStringLiteral("Alpha Shop"),
                       QStringLiteral("<a id=zip href=\"/files/driver.zip\">driver</a>"));
-        m_server.page(QStringLiteral("/a-ref"), QStringLiteral("Alpha via referral"));
+        m_server.page(QStringLiteral("/a-ref"), QStringLiteral("Alpha via referral"),
+                      QStringLiteral("<img src=\"/logo.png\">"));
+        LocalHttpServer::Reply logo;
+        logo.contentType = "image/png";
+        {
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QBuffer buffer(&logo.body);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+        }
+        m_server.route(QStringLiteral("/logo.png"), logo);
         m_server.page(QStringLiteral("/b"), QString());
         m_server.page(QStringLiteral("/c"), QStringLiteral("Gamma"));
         LocalHttpServer::Reply zip;

@@ -2,6 +2,7 @@
 #include "base/Events.h"
 #include "base/PropertyList.h"
 #include "base/Settings.h"
+#include "web/MhtmlReader.h"
 #include "web/PolicyDelegate.h"
 #include "web/QuickAddController.h"
 #include "web/SafeFileName.h"
@@ -296,6 +297,48 @@ private slots:
         QCOMPARE(back.subresources.size(), 1);
         QCOMPARE(back.subresources.first().data, archive.subresources.first().data);
         QCOMPARE(back.subresources.first().mimeType, QStringLiteral("image/png"));
+    }
+
+    // The page engine's single-file form of a page becomes the archive's
+    // main resource and subresources.
+    void mhtmlParts()
+    {
+        const QByteArray message = "From: <Saved by the engine>\r\n"
+                                   "Snapshot-Content-Location: http://shop.example/r\r\n"
+                                   "MIME-Version: 1.0\r\n"
+                                   "Content-Type: multipart/related;\r\n"
+                                   "\ttype=\"text/html\";\r\n"
+                                   "\tboundary=\"----B--x----\"\r\n"
+                                   "\r\n"
+                                   "------B--x----\r\n"
+                                   "Content-Type: text/html\r\n"
+                                   "Content-Transfer-Encoding: quoted-printable\r\n"
+                                   "Content-Location: http://shop.example/r\r\n"
+                                   "\r\n"
+                                   "<html><p class=3D\"a\">caf=C3=A9 and a long li=\r\n"
+                                   "ne</p></html>\r\n"
+                                   "------B--x----\r\n"
+                                   "Content-Type: image/png\r\n"
+                                   "Content-Transfer-Encoding: base64\r\n"
+                                   "Content-Location: http://shop.example/logo.png\r\n"
+                                   "\r\n"
+                                   "iVBORw0K\r\n"
+                                   "GgoAAA==\r\n"
+                                   "------B--x------\r\n";
+        const std::optional<WebArchive> archive = MhtmlReader::read(message);
+        QVERIFY(archive);
+        QCOMPARE(archive->mainResource.data, QByteArray("<html><p class=\"a\">caf\xc3\xa9 and a long line</p></html>"));
+        QCOMPARE(archive->mainResource.mimeType, QStringLiteral("text/html"));
+        QCOMPARE(archive->mainResource.textEncodingName, QStringLiteral("UTF-8"));
+        QCOMPARE(archive->mainResource.url, QUrl(QStringLiteral("http://shop.example/r")));
+        QCOMPARE(archive->subresources.size(), 1);
+        QCOMPARE(archive->subresources.first().data, QByteArray("\x89PNG\r\n\x1a\n\0\0", 10));
+        QCOMPARE(archive->subresources.first().mimeType, QStringLiteral("image/png"));
+        QVERIFY(archive->subresources.first().textEncodingName.isEmpty());
+
+        QVERIFY(!MhtmlReader::read("Content-Type: text/html\r\n\r\n<html></html>"));
+        QVERIFY(!MhtmlReader::read("Content-Type: multipart/related; boundary=\"x\"\r\n\r\nno parts"));
+        QVERIFY(!MhtmlReader::read(QByteArray()));
     }
 
     void archiveWriteFailureReported()

@@ -2,9 +2,12 @@
 
 #include "CliLibrary.h"
 
+#include "base/Events.h"
+
 #include "core/EntityNameChecker.h"
 #include "core/Record.h"
 #include "core/URLChecker.h"
+#include "navigation/FileController.h"
 #include "records/RecordController.h"
 #include "store/ArrayController.h"
 #include "store/ManagedObject.h"
@@ -223,8 +226,8 @@ int runKeepPage(CliContext &ctx, const QStringList &args)
     if (!library)
         return 1;
     const QUrl url(address);
-    const QString folder = QDir(library->packagePath()).filePath(inbox ? QStringLiteral("StashInbox")
-                                                                        : QStringLiteral("Temp"));
+    const QString folder
+        = QDir(library->packagePath()).filePath(inbox ? QStringLiteral("StashInbox") : QStringLiteral("Temp"));
     const QString path = archivePage(ctx, url, folder);
     if (path.isEmpty())
         return 1;
@@ -234,11 +237,13 @@ int runKeepPage(CliContext &ctx, const QStringList &args)
     }
     const QString categoryName = category ? args.at(2) : RecordController::unfiledCategoryName;
     RecordController controller(&library->context(), library->packagePath());
-    Record *record = controller.handleNewRecordFromWebArchive({ { QStringLiteral("item"), QuickAddController::defaultItem },
-                                                               { QStringLiteral("category"), categoryName },
-                                                               { QStringLiteral("vendor"),
-                                                                 QuickAddController::vendorFromHost(url.host()) },
-                                                               { EventKeys::filePath, path } });
+    // Attaches the archive once the record is made, as in the window.
+    FileController files(&library->context());
+    Record *record = controller.handleNewRecordFromWebArchive(
+        { { QStringLiteral("item"), QuickAddController::defaultItem },
+          { QStringLiteral("category"), categoryName },
+          { QStringLiteral("vendor"), QuickAddController::vendorFromHost(url.host()) },
+          { EventKeys::filePath, path } });
     if (!record || !library->save(ctx)) {
         ctx.err << "The record could not be made (see the log)\n";
         return 1;

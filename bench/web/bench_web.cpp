@@ -1,8 +1,10 @@
 // Opening a web group in the browser, pages served from 127.0.0.1:
 //   BENCH webgroup_open_10_ms <ms> ms          a group of 10 websites selected until the tab in front has loaded
 //   BENCH webgroup_rss_mb <MB> MB              resident memory that adds (this process and the page engine's)
+//   BENCH webgroup_pss_mb <MB> MB              the same with pages shared between processes counted once
 //   BENCH webgroup_all_tabs_10_ms <ms> ms      every tab shown in turn until each has loaded
 //   BENCH webgroup_rss_all_tabs_mb <MB> MB     resident memory once all ten tabs have pages
+//   BENCH webgroup_pss_all_tabs_mb <MB> MB     the same, shared pages counted once
 // The page engine is started once before measuring (its start-up is the same
 // for any group). Run: QT_QPA_PLATFORM=offscreen build/bench/web/bench_web
 
@@ -33,19 +35,26 @@ namespace {
 
 constexpr int kSites = 10;
 
-qint64 rssKiB(const QString &pid)
+// A field of /proc/<pid>/<file> in KiB ("VmRSS:" of status, "Pss:" of smaps_rollup).
+qint64 fieldKiB(const QString &pid, const char *file, const QByteArray &field)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    QFile status(QStringLiteral("/proc/%1/%2").arg(pid, QLatin1String(file)));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLongLong();
     return 0;
 }
 
-// This process and every process below it (the page engine's helpers).
-double treeRssMB()
+struct Memory
+{
+    double rss = 0; // counts pages shared between the processes once per process
+    double pss = 0; // shares them out
+};
+
+// This process and every process below it (the page engine's helpers), in MB.
+Memory treeMemory()
 {
     QHash<QString, QString> parentOf;
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -58,15 +67,17 @@ double treeRssMB()
             parentOf.insert(pid, QString::fromLatin1(fields.at(1)));
     }
     const QString self = QString::number(QCoreApplication::applicationPid());
-    qint64 total = 0;
+    qint64 rss = 0, pss = 0;
     for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
         QString p = it.key();
         for (int depth = 0; depth < 8 && !p.isEmpty() && p != self; ++depth)
             p = parentOf.value(p);
-        if (p == self)
-            total += rssKiB(it.key());
+        if (p == self) {
+            rss += fieldKiB(it.key(), "status", "VmRSS:");
+            pss += fieldKiB(it.key(), "smaps_rollup", "Pss:");
+        }
     }
-    return total / 1024.0;
+    return { rss / 1024.0, pss / 1024.0 };
 }
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60000)
@@ -99,6 +110,7 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     Record::registerClass();
+    QDir().mkpath(dir.filePath(QStringLiteral("Bench.stashlyd")));
     QString error;
     auto context = ManagedObjectContext::open(dir.filePath(QStringLiteral("Bench.stashlyd/sqldata")),
                                               ManagedObjectContext::OpenMode::CreateIfMissing, &error);
@@ -133,7 +145,7 @@ int main(int argc, char *argv[])
         const TBXWebTabViewItemModel *tab = browser.tab(i);
         return tab && tab->wv && !tab->isProcessing && tab->title.startsWith(QLatin1String("Shop"));
     };
-    const double baseline = treeRssMB();
+    const Memory baseline = treeMemory();
     QElapsedTimer timer;
     timer.start();
     EventBus::instance().post(
@@ -143,9 +155,10 @@ int main(int argc, char *argv[])
         return 1;
     const qint64 openMs = timer.elapsed();
     waitUntil([] { return false; }, 1000); // let the renderer settle before reading memory
-    const double openRss = treeRssMB() - baseline;
+    const Memory open = treeMemory();
     std::printf("BENCH webgroup_open_10_ms %lld ms\n", openMs);
-    std::printf("BENCH webgroup_rss_mb %.1f MB\n", openRss);
+    std::printf("BENCH webgroup_rss_mb %.1f MB\n", open.rss - baseline.rss);
+    std::printf("BENCH webgroup_pss_mb %.1f MB\n", open.pss - baseline.pss);
 
     timer.restart();
     for (int i = 1; i < kSites; ++i) {
@@ -155,7 +168,9 @@ int main(int argc, char *argv[])
     }
     std::printf("BENCH webgroup_all_tabs_10_ms %lld ms\n", timer.elapsed() + openMs);
     waitUntil([] { return false; }, 1000);
-    std::printf("BENCH webgroup_rss_all_tabs_mb %.1f MB\n", treeRssMB() - baseline);
+    const Memory all = treeMemory();
+    std::printf("BENCH webgroup_rss_all_tabs_mb %.1f MB\n", all.rss - baseline.rss);
+    std::printf("BENCH webgroup_pss_all_tabs_mb %.1f MB\n", all.pss - baseline.pss);
     std::fflush(stdout);
     return 0;
 }

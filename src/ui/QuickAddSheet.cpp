@@ -32,15 +32,12 @@ QuickAddSheet::~QuickAddSheet() = default;
 
 void QuickAddSheet::render()
 {
-    if (!m_controller)
-        return;
-    if (!m_controller->isSheetOpen()) {
-        if (isVisible())
+    // Filled once as it opens; what the user types stays until confirmed.
+    if (!m_controller || !m_controller->isSheetOpen() || isVisible()) {
+        if (m_controller && !m_controller->isSheetOpen())
             QDialog::hide();
         return;
     }
-    if (isVisible())
-        return;
     m_ui->itemField->setText(m_controller->item);
     m_ui->modelField->setText(m_controller->model);
     m_ui->mfgField->setText(m_controller->mfg);

@@ -46,11 +46,8 @@ void WebGroupSheet::handOver()
 
 void WebGroupSheet::render()
 {
-    if (!m_controller)
-        return;
-    if (!m_controller->isSheetOpen()) {
-        if (isVisible())
-            QDialog::hide();
+    if (!m_controller || !m_controller->isSheetOpen()) {
+        QDialog::hide();
         return;
     }
     m_rendering = true;

@@ -132,7 +132,13 @@ void DownloadPanelController::handleEngineDownload(QWebEngineDownloadRequest *re
         return;
     const QString url = urlText(request->url());
     for (DownloadObject &entry : m_entries) {
-        if (entry.dlPath == url && !entry.download) {
+        if (entry.dlPath != url)
+            continue;
+        // Ours, or the engine trying again after the connection broke: the
+        // row and its file stay the same.
+        if (!entry.download || !entry.download->isFinished()) {
+            if (entry.download)
+                entry.download->disconnect(this);
             adopt(entry, request);
             return;
         }

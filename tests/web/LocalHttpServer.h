@@ -18,6 +18,10 @@ public:
         QByteArray body;
         QByteArray extraHeaders; // "Name: value\r\n" lines
         bool sendLength = true;
+        // Announce this many bytes instead of the body's size (a transfer cut short).
+        qint64 declaredLength = -1;
+        // Send what there is and leave the connection open (a transfer that never ends).
+        bool keepOpen = false;
     };
 
     LocalHttpServer()
@@ -65,8 +69,13 @@ private:
             const Reply &reply = m_routes[path];
             out = "HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType + "\r\n" + reply.extraHeaders;
             if (reply.sendLength)
-                out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+                out += "Content-Length: "
+                    + QByteArray::number(reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size()) + "\r\n";
             out += "Connection: close\r\n\r\n" + reply.body;
+            if (reply.keepOpen) {
+                socket->write(out);
+                return;
+            }
         }
         socket->write(out);
         socket->disconnectFromHost();

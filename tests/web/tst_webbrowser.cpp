@@ -117,6 +117,16 @@ private slots:
         text.sendLength = false;
         text.extraHeaders = "Content-Disposition: attachment; filename=notes.txt\r\n";
         m_server.route(QStringLiteral("/notes"), text);
+        LocalHttpServer::Reply cut;
+        cut.contentType = "application/zip";
+        cut.body = QByteArray(5000, 'c');
+        cut.declaredLength = 50000;
+        m_server.route(QStringLiteral("/files/cut.zip"), cut);
+        LocalHttpServer::Reply endless = cut;
+        endless.declaredLength = -1;
+        endless.sendLength = false;
+        endless.keepOpen = true;
+        m_server.route(QStringLiteral("/files/endless.zip"), endless);
 
         addGroup(QStringLiteral("Shops"),
                  { { QStringLiteral("Gamma"), m_server.url(QStringLiteral("/c")).toString() },
@@ -252,6 +262,36 @@ private slots:
         QFile file(landed);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().startsWith("%PDF-1.4"));
+    }
+
+    // A transfer cut short is reported and leaves no partial file; a
+    // cancelled one goes from the panel and leaves nothing either.
+    void failedAndCancelledDownloads()
+    {
+        QSignalSpy failed(m_panel.get(), &DownloadPanelController::downloadFailed);
+        m_browser->pageAt(0)->load(m_server.url(QStringLiteral("/files/cut.zip")));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, kLoadMs);
+        QCOMPARE(m_panel->messageTitle(), QStringLiteral("Download Failed"));
+        QVERIFY(m_panel->messageText().startsWith(QLatin1String("Error: ")));
+        QVERIFY(!QFile::exists(QDir(m_downloads).filePath(QStringLiteral("cut.zip"))));
+        QCOMPARE(m_panel->rowCount(), 0);
+
+        m_browser->pageAt(0)->load(m_server.url(QStringLiteral("/files/endless.zip")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->rowCount(), 1, kLoadMs);
+        const DownloadObject *entry
+            = m_panel->findDownloadWithURL(m_server.url(QStringLiteral("/files/endless.zip")).toString());
+        QVERIFY(entry);
+        QCOMPARE(entry->filename, QStringLiteral("endless.zip"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_panel->entryAt(0)->currProgress > 0, kLoadMs);
+        QVERIFY(m_panel->entryAt(0)->indeterminateProgress); // no length announced
+        QCOMPARE(m_panel->entryAt(0)->dlSize, 10000);
+        QVERIFY(m_panel->isPanelVisible());
+        m_panel->cancelDownload(0);
+        QCOMPARE(m_panel->rowCount(), 0);
+        QVERIFY(!m_panel->isPanelVisible());
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(QDir(m_downloads).filePath(QStringLiteral("endless.zip"))));
+        QVERIFY(!m_panel->findDownloadWithURL(m_server.url(QStringLiteral("/files/endless.zip")).toString()));
     }
 
     // A file of no known kind is asked for; cancelling the question cancels it.

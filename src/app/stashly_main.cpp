@@ -14,6 +14,7 @@
 #include "ui/QtAlertPresenter.h"
 #include "ui/ScanBarcodesCommand.h"
 #include "ui/TextEditingNotifier.h"
+#include "ui/WebPanes.h"
 #include "ui/WelcomeSheet.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@
 int main(int argc, char *argv[])
 {
     Log::redirectStandardError();
+    // The browser's page engine shares its drawing context with the window's.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Stashly2"));
     QApplication::setApplicationDisplayName(QStringLiteral("Stashly"));
@@ -68,9 +71,11 @@ int main(int argc, char *argv[])
     // The store opens while the main window loads, before the launch sequence.
     std::unique_ptr<RecordController> records;
     if (ManagedObjectContext *context = delegate.managedObjectContext()) {
-        new NavigationPanes(&window, context);
+        auto *navigation = new NavigationPanes(&window, context);
         (new AttachmentsPane(context, &window))->install(&window);
-        records = std::make_unique<RecordController>(context, QFileInfo(context->storePath()).absolutePath());
+        const QString package = QFileInfo(context->storePath()).absolutePath();
+        new WebPanes(&window, navigation->recordArea(), context, package);
+        records = std::make_unique<RecordController>(context, package);
         records->setRecordArrayControllers(&VisibleAssetController::sharedManager().recordArrayController(), nullptr);
         records->setCategoryArrayController(&VisibleAssetController::sharedManager().categoryArrayController());
         new NewRecordCommand(&window, records.get());

@@ -286,6 +286,22 @@ plist_t fromVariant(const QVariant &value, int depth)
     }
 }
 
+// The bytes one of libplist's writers makes of `value`; empty when a
+// property list cannot hold it.
+QByteArray serialize(const QVariant &value, void (*write)(plist_t, char **, uint32_t *), void (*release)(char *))
+{
+    plist_t root = fromVariant(value, 0);
+    if (!root)
+        return {};
+    PlistPtr owner(root);
+    char *bytes = nullptr;
+    uint32_t len = 0;
+    write(root, &bytes, &len);
+    const QByteArray out(bytes, qsizetype(len));
+    release(bytes);
+    return out;
+}
+
 } // namespace
 
 namespace PropertyList {
@@ -307,16 +323,12 @@ std::optional<QVariant> read(const QByteArray &bytes)
 
 QByteArray toXml(const QVariant &value)
 {
-    plist_t root = fromVariant(value, 0);
-    if (!root)
-        return {};
-    PlistPtr owner(root);
-    char *xml = nullptr;
-    uint32_t len = 0;
-    plist_to_xml(root, &xml, &len);
-    const QByteArray out(xml, qsizetype(len));
-    plist_to_xml_free(xml);
-    return out;
+    return serialize(value, plist_to_xml, plist_to_xml_free);
+}
+
+QByteArray toBinary(const QVariant &value)
+{
+    return serialize(value, plist_to_bin, plist_to_bin_free);
 }
 
 } // namespace PropertyList

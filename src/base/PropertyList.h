@@ -18,4 +18,7 @@ std::optional<QVariant> read(const QByteArray &bytes);
 // The XML form of `value`; empty when it holds a type a property list cannot.
 QByteArray toXml(const QVariant &value);
 
+// The binary form ("bplist00") of `value`; empty as above.
+QByteArray toBinary(const QVariant &value);
+
 } // namespace PropertyList

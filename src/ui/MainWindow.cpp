@@ -150,6 +150,8 @@ void MainWindow::closeMenuItem()
     WindowCloseController::WindowState state;
     state.preferencesKey = m_preferences && m_preferences->isActiveWindow();
     state.mainWindowKey = isActiveWindow();
+    if (state.mainWindowKey && m_closeInterceptor && m_closeInterceptor())
+        return;
     switch (m_closeController.closeMenuItem(state)) {
     case WindowCloseController::Target::Preferences:
         m_preferences->close();

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QMenu;
 class QSplitter;
 class PreferencesWindow;
@@ -37,6 +39,10 @@ public:
     // The menus by object name: "fileMenu", "editMenu", "viewMenu", "windowMenu", "helpMenu".
     QMenu *menuNamed(const QString &objectName) const;
 
+    // Asked first by the Close command while this window is in front; true
+    // when it closed something of its own (a browser tab).
+    void setCloseInterceptor(std::function<bool()> interceptor) { m_closeInterceptor = std::move(interceptor); }
+
     // Ends editing in whatever field has the focus; false when it cannot end.
     bool commitEditing();
 
@@ -63,4 +69,5 @@ private:
     QWidget *m_utilityPane = nullptr;
     PreferencesWindow *m_preferences = nullptr;
     TroubleshootingWindow *m_troubleshooting = nullptr;
+    std::function<bool()> m_closeInterceptor;
 };

@@ -121,7 +121,7 @@ void RecordArea::showWebView(bool web)
     if (web) {
         m_webNote->setText(tr("The web group \"%1\" opens its shops in the browser.")
                                .arg(m_controllers->sourceList().currentRowName()));
-        m_stack->setCurrentWidget(m_webNote);
+        m_stack->setCurrentWidget(m_webPane ? m_webPane : m_webNote);
     } else {
         m_stack->setCurrentIndex(m_controllers->viewMode().viewMode());
     }
@@ -131,4 +131,12 @@ void RecordArea::updateCount()
 {
     const int shown = int(VisibleAssetController::sharedManager().recordArrayController().arrangedObjects().size());
     m_count->setText(shown == 1 ? tr("1 record") : tr("%1 records").arg(QLocale().toString(shown)));
+}
+
+void RecordArea::setWebPane(QWidget *pane)
+{
+    m_webPane = pane;
+    m_stack->addWidget(pane);
+    if (m_web)
+        m_stack->setCurrentWidget(pane);
 }

@@ -31,6 +31,8 @@ public:
     QSlider *zoomSlider() const { return m_zoom; }
     // "as Icons", "as List", "as Enhanced": checkable, with shortcuts, for the View menu.
     QActionGroup *viewModeActions() const { return m_modes; }
+    // The browser, shown in place of the note while a web group is selected.
+    void setWebPane(QWidget *pane);
 
 private:
     void showMode(int mode);
@@ -47,6 +49,7 @@ private:
     RecordListView *m_list;
     EnhancedRecordView *m_enhanced;
     QLabel *m_webNote;
+    QWidget *m_webPane = nullptr;
     QLabel *m_count;
     bool m_web = false;
 };

@@ -49,6 +49,20 @@ private slots:
                                            << "mailto:help@example.com";
         QTest::newRow("host with port") << "example.com:8080/x"
                                         << "http://example.com:8080/x";
+        QTest::newRow("word host with port") << "localhost:8080"
+                                             << "http://localhost.com:8080";
+        QTest::newRow("script with slashes refused") << "javascript://example.com/%0Aalert(1)"
+                                                     << "";
+        QTest::newRow("script refused") << "javascript:alert(1)"
+                                        << "";
+        QTest::newRow("script in capitals refused") << " JavaScript:alert(1)"
+                                                    << "";
+        QTest::newRow("data refused") << "data:text/html,<script>alert(1)</script>"
+                                      << "";
+        QTest::newRow("file refused") << "file:///etc/passwd"
+                                      << "";
+        QTest::newRow("blank page kept") << "about:blank"
+                                         << "about:blank";
     }
 
     void validateURLString()
@@ -56,6 +70,45 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, address);
         QCOMPARE(URLChecker::validateURLString(typed), address);
+    }
+
+    // Websites of web groups and the browser's address field take web
+    // addresses only, and say why they refuse another.
+    void validateWebURLString_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("host") << "shop.example.com"
+                              << "http://shop.example.com";
+        QTest::newRow("https") << "https://shop.example.com/a"
+                               << "https://shop.example.com/a";
+        QTest::newRow("port") << "127.0.0.1:8080/x"
+                              << "http://127.0.0.1:8080/x";
+        QTest::newRow("script") << "javascript:alert(document.cookie)"
+                                << "";
+        QTest::newRow("script with slashes") << "javascript://x/%0Aalert(1)"
+                                             << "";
+        QTest::newRow("data") << "data:text/html;base64,PHNjcmlwdD4="
+                              << "";
+        QTest::newRow("file") << "file:///home"
+                              << "";
+        QTest::newRow("ftp") << "ftp://files.example.com"
+                             << "";
+        QTest::newRow("mail") << "mailto:shop@example.com"
+                              << "";
+        QTest::newRow("empty") << "  "
+                               << "";
+    }
+
+    void validateWebURLString()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, address);
+        QString problem = QStringLiteral("stale");
+        QCOMPARE(URLChecker::validateWebURLString(typed, &problem), address);
+        QCOMPARE(problem.isEmpty(), !address.isEmpty());
+        if (!typed.trimmed().isEmpty() && address.isEmpty())
+            QVERIFY2(problem.contains(typed.trimmed().left(20)), qPrintable(problem));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "ScanCommands.h"
 #include "SettingsCommands.h"
 #include "StoreCommands.h"
+#include "WebCommands.h"
 
 CliRegistry makeCliRegistry()
 {
@@ -23,5 +24,6 @@ CliRegistry makeCliRegistry()
     addExchangeCommands(registry);
     addFileCommands(registry);
     addScanCommands(registry);
+    addWebCommands(registry);
     return registry;
 }

@@ -64,6 +64,23 @@ QString PreferenceController::paneTitle(Pane pane)
     return QStringLiteral("Payment Methods");
 }
 
+QString PreferenceController::paneLabel(Pane pane)
+{
+    switch (pane) {
+    case Pane::PaymentMethods:
+        break;
+    case Pane::Insurance:
+        return QStringLiteral("Insurance");
+    case Pane::Database:
+        return QStringLiteral("Database");
+    case Pane::Misc:
+        return QStringLiteral("Misc");
+    default:
+        return paneTitle(pane);
+    }
+    return QStringLiteral("Payment");
+}
+
 QString PreferenceController::toolbarIdentifier(Pane pane)
 {
     return QString::number(int(pane));
@@ -146,6 +163,12 @@ bool PreferenceController::commitChanges(QString *error)
         return true;
     if (error)
         *error = message;
+    showDatabaseSaveError(message);
+    return false;
+}
+
+void PreferenceController::showDatabaseSaveError(const QString &message)
+{
     MainQueue::async([message] {
         TBXRunAlertPanel::runWarning(
             QStringLiteral("Database Save Error"),
@@ -155,5 +178,4 @@ bool PreferenceController::commitChanges(QString *error)
                 .arg(message),
             QStringLiteral("OK"));
     });
-    return false;
 }

@@ -5,6 +5,7 @@
 #include "NavigationCommands.h"
 #include "PredicateCommands.h"
 #include "RecordCommands.h"
+#include "ReferenceListCommands.h"
 #include "SettingsCommands.h"
 #include "StoreCommands.h"
 
@@ -19,5 +20,6 @@ CliRegistry makeCliRegistry()
     addRecordCommands(registry);
     addNavigationCommands(registry);
     addExchangeCommands(registry);
+    addReferenceListCommands(registry);
     return registry;
 }

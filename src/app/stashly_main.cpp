@@ -11,6 +11,7 @@
 #include "ui/NavigationPanes.h"
 #include "ui/NewRecordCommand.h"
 #include "ui/QtAlertPresenter.h"
+#include "ui/RecordEditCommands.h"
 #include "ui/TextEditingNotifier.h"
 #include "ui/WelcomeSheet.h"
 
@@ -66,11 +67,12 @@ int main(int argc, char *argv[])
     // The store opens while the main window loads, before the launch sequence.
     std::unique_ptr<RecordController> records;
     if (ManagedObjectContext *context = delegate.managedObjectContext()) {
-        new NavigationPanes(&window, context);
+        auto *panes = new NavigationPanes(&window, context);
         records = std::make_unique<RecordController>(context, QFileInfo(context->storePath()).absolutePath());
         records->setRecordArrayControllers(&VisibleAssetController::sharedManager().recordArrayController(), nullptr);
         records->setCategoryArrayController(&VisibleAssetController::sharedManager().categoryArrayController());
         new NewRecordCommand(&window, records.get());
+        new RecordEditCommands(&window, records.get(), panes->recordForm());
     }
     window.show();
     delegate.applicationDidFinishLaunching();

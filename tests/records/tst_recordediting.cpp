@@ -160,6 +160,16 @@ private slots:
         QVERIFY(!m_context->hasChanges());
     }
 
+    void duplicateWithoutSourcePictureKeepsThePlaceholder()
+    {
+        Record *r = newRecord();
+        QVERIFY(QFile::remove(RecordPackageFiles::thumbnailPath(m_package, r->recordIDText())));
+        const QList<Record *> copies = m_controller->editing().duplicateRecords({ r });
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(contents(RecordPackageFiles::thumbnailPath(m_package, copies.first()->recordIDText())),
+                 RecordPackageFiles::placeholderImageData());
+    }
+
     void duplicateSeveralAndFillTemplates()
     {
         ManagedObject *clothes

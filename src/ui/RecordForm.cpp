@@ -166,8 +166,12 @@ void RecordForm::render()
     // Without a record the hidden fields keep what they showed.
     if (m_controller->record()) {
         for (const auto &[box, key] : std::as_const(m_choicePopups)) {
+            // A name being typed stays in the field while its choices change.
+            const QString typed = box->isEditable() && box->hasFocus() ? box->currentText() : QString();
             box->clear();
             box->addItems(m_controller->choices(key));
+            if (!typed.isNull())
+                box->setEditText(typed);
         }
         for (const auto &renderer : std::as_const(m_renderers))
             renderer();
@@ -209,19 +213,16 @@ QComboBox *RecordForm::namePopup(const QString &key, bool editable)
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(6);
-    if (editable)
-        connect(box->lineEdit(), &QLineEdit::editingFinished, this,
-                [this, box, key] { apply(key, box->currentText()); });
-    connect(box, &QComboBox::activated, this, [this, box, key] { apply(key, box->currentText()); });
-    if (editable)
-        connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this, box, key] {
-            if (!m_rendering && record())
-                emit nameChosen(key, box->currentText());
-        });
-    connect(box, &QComboBox::activated, this, [this, box, key] {
+    // The text is taken before the change is applied: storing it redraws the pop-up.
+    const auto choose = [this, box, key] {
+        const QString name = box->currentText();
+        apply(key, name);
         if (!m_rendering && record())
-            emit nameChosen(key, box->currentText());
-    });
+            emit nameChosen(key, name);
+    };
+    if (editable)
+        connect(box->lineEdit(), &QLineEdit::editingFinished, this, choose);
+    connect(box, &QComboBox::activated, this, choose);
     m_renderers.append([this, box, key] {
         if (!box->hasFocus())
             showText(box, text(key));
@@ -472,10 +473,16 @@ QWidget *RecordForm::buildExtras()
     removeField->setObjectName(QStringLiteral("deleteCustomFieldButton"));
     removeField->setText(QStringLiteral("\u2212"));
     removeField->setToolTip(tr("Remove the selected custom field"));
-    connect(addField, &QToolButton::clicked, this, &RecordForm::addCustomFieldRequested);
+    // A value added to a record announces nothing: the form reads the record again.
+    connect(addField, &QToolButton::clicked, this, [this] {
+        emit addCustomFieldRequested();
+        m_controller->reload();
+    });
     connect(removeField, &QToolButton::clicked, this, [this] {
-        if (m_customFields->currentRow() >= 0)
-            emit deleteCustomFieldRequested(m_customFields->currentRow());
+        if (m_customFields->currentRow() < 0)
+            return;
+        emit deleteCustomFieldRequested(m_customFields->currentRow());
+        m_controller->reload();
     });
     fieldButtons->addWidget(addField);
     fieldButtons->addWidget(removeField);

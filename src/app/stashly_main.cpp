@@ -12,6 +12,7 @@
 #include "ui/NewRecordCommand.h"
 #include "ui/QtAlertPresenter.h"
 #include "ui/RecordEditCommands.h"
+#include "ui/ScanBarcodesCommand.h"
 #include "ui/TextEditingNotifier.h"
 #include "ui/WelcomeSheet.h"
 
@@ -73,6 +74,7 @@ int main(int argc, char *argv[])
         records->setCategoryArrayController(&VisibleAssetController::sharedManager().categoryArrayController());
         new NewRecordCommand(&window, records.get());
         new RecordEditCommands(&window, records.get(), panes->recordForm());
+        new ScanBarcodesCommand(&window);
     }
     window.show();
     delegate.applicationDidFinishLaunching();

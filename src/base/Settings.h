@@ -35,6 +35,13 @@ public:
         = QStringLiteral("defaultCameraUniqueIDForBarcodeScanning");
     static inline const QString oldDBPathNeedingDeletion = QStringLiteral("oldDBPathNeedingDeletion");
     static inline const QString messageCenterURL = QStringLiteral("messageCenterURL");
+    // Product lookup: the services asked, in order, and where each is reached.
+    static inline const QString lookupProviders = QStringLiteral("lookupProviders");
+    static inline const QString lookupBaseURLPrefix = QStringLiteral("lookupBaseURL.");
+    static inline const QString catalogueAccessKey = QStringLiteral("catalogueAccessKey");
+    static inline const QString catalogueSecretKey = QStringLiteral("catalogueSecretKey");
+    static inline const QString catalogueAssociateTag = QStringLiteral("catalogueAssociateTag");
+    static inline const QString catalogueLocale = QStringLiteral("catalogueLocale");
 
     // Every key the program knows, with its type and stated default.
     static const QList<Key> &catalogue();

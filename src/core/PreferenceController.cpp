@@ -60,6 +60,8 @@ QString PreferenceController::paneTitle(Pane pane)
         return QStringLiteral("Database Selection");
     case Pane::Misc:
         return QStringLiteral("Misc Settings");
+    case Pane::Lookup:
+        return QStringLiteral("Lookup");
     }
     return QStringLiteral("Payment Methods");
 }

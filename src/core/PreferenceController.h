@@ -23,7 +23,7 @@ public:
     static QStringList colorSchemeMenu();
 
     // The panes in toolbar order. A pane's index in this order is its number:
-    // its toolbar item's identifier is that number as text ("0" to "6").
+    // its toolbar item's identifier is that number as text ("0" to "7").
     enum class Pane {
         PaymentMethods,
         Insurance,
@@ -32,15 +32,16 @@ public:
         Websites,
         Database,
         Misc,
+        Lookup,
     };
     Q_ENUM(Pane)
-    static constexpr int PaneCount = int(Pane::Misc) + 1;
+    static constexpr int PaneCount = int(Pane::Lookup) + 1;
     static QList<Pane> panes();
     static QString paneTitle(Pane pane);
     // The short label under a pane's toolbar icon, so all seven fit the window.
     static QString paneLabel(Pane pane);
     static QString toolbarIdentifier(Pane pane);
-    // The pane of a number; any number outside 1-6 is the payment methods pane.
+    // The pane of a number; any number outside 1-7 is the payment methods pane.
     static Pane paneFromIndex(int index);
 
     int selectedDateFormatIndex() const { return m_dateIndex; }

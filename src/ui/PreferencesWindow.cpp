@@ -1,5 +1,6 @@
 #include "ui/PreferencesWindow.h"
 
+#include "ui/LookupSettingsPane.h"
 #include "ui/MiscSettingsPane.h"
 #include "ui_PreferencesWindow.h"
 
@@ -29,6 +30,8 @@ QIcon paneIcon(Pane pane, const QStyle *style)
         return style->standardIcon(QStyle::SP_DriveHDIcon);
     case Pane::Misc:
         return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case Pane::Lookup:
+        return style->standardIcon(QStyle::SP_FileDialogContentsView);
     }
     return style->standardIcon(QStyle::SP_DialogApplyButton);
 }
@@ -56,6 +59,7 @@ PreferencesWindow::PreferencesWindow(QWidget *parent)
         m_ui->panes->addWidget(placeholder);
     }
     setPane(Pane::Misc, new MiscSettingsPane(m_controller));
+    setPane(Pane::Lookup, new LookupSettingsPane);
     // Wide enough for every pane's toolbar item: none hides behind an overflow arrow.
     resize(qMax(width(), m_ui->paneBar->sizeHint().width() + 40), height());
     connect(&m_controller, &PreferenceController::stateChanged, this, &PreferencesWindow::render);

@@ -14,7 +14,7 @@ namespace Ui {
 class PreferencesWindow;
 }
 
-// The preferences window: a toolbar of seven panes. Each subsystem puts its
+// The preferences window: a toolbar of eight panes. Each subsystem puts its
 // pane in with setPane(); until then a pane shows a short placeholder.
 class PreferencesWindow : public QMainWindow
 {

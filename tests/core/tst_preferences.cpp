@@ -40,7 +40,9 @@ private slots:
                            << "5";
         QTest::newRow("6") << 6 << Pane::Misc << "Misc Settings"
                            << "6";
-        QTest::newRow("7 falls back") << 7 << Pane::PaymentMethods << "Payment Methods"
+        QTest::newRow("7") << 7 << Pane::Lookup << "Lookup"
+                           << "7";
+        QTest::newRow("8 falls back") << 8 << Pane::PaymentMethods << "Payment Methods"
                                       << "0";
         QTest::newRow("-1 falls back") << -1 << Pane::PaymentMethods << "Payment Methods"
                                        << "0";

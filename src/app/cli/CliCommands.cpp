@@ -1,11 +1,13 @@
 #include "CliCommand.h"
 #include "DecodeCommands.h"
 #include "ExchangeCommands.h"
+#include "FileCommands.h"
 #include "LibraryCommands.h"
 #include "NavigationCommands.h"
 #include "PredicateCommands.h"
 #include "RecordCommands.h"
 #include "ReferenceListCommands.h"
+#include "ScanCommands.h"
 #include "SettingsCommands.h"
 #include "StoreCommands.h"
 
@@ -21,5 +23,7 @@ CliRegistry makeCliRegistry()
     addNavigationCommands(registry);
     addExchangeCommands(registry);
     addReferenceListCommands(registry);
+    addFileCommands(registry);
+    addScanCommands(registry);
     return registry;
 }

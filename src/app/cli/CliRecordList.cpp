@@ -1,5 +1,6 @@
 #include "CliRecordList.h"
 
+#include "core/Record.h"
 #include "navigation/ListViewController.h"
 #include "navigation/RecordFilterCombination.h"
 #include "navigation/SmartFolder.h"
@@ -94,4 +95,18 @@ bool cliTakeRecordChoice(const QString &option, const QString &value, bool withL
     else
         return false;
     return true;
+}
+
+Record *cliFindRecord(CliContext &ctx, ManagedObjectContext &context, const QString &id)
+{
+    bool ok = false;
+    const double number = id.toDouble(&ok);
+    const QString text = ok ? Record::recordIDText(number) : id;
+    for (ManagedObject *object : context.executeFetchRequest({ Record::Entity, {}, {}, 0 })) {
+        Record *record = Record::from(object);
+        if (record && record->valueForKey(QStringLiteral("recordID")).isValid() && record->recordIDText() == text)
+            return record;
+    }
+    ctx.err << "There is no record " << id << '\n';
+    return nullptr;
 }

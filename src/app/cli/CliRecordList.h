@@ -10,6 +10,7 @@
 
 class ManagedObject;
 class ManagedObjectContext;
+class Record;
 
 // The objects of `entity` whose `key` equals `name`.
 QList<ManagedObject *> cliObjectsNamed(ManagedObjectContext &context, const QString &entity, const QString &key,
@@ -38,3 +39,7 @@ bool cliTakeRecordChoice(const QString &option, const QString &value, bool withL
 std::optional<QList<ManagedObject *>> cliListedRecords(CliContext &ctx, ManagedObjectContext &context,
                                                        const QString &category, const QString &smartFolder,
                                                        const QString &search, const QStringList &locations);
+
+// The record whose recordID text is `id` (or whose number `id` reads as); none,
+// after one line on ctx.err, when there is no such record.
+Record *cliFindRecord(CliContext &ctx, ManagedObjectContext &context, const QString &id);

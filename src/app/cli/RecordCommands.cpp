@@ -1,6 +1,7 @@
 #include "RecordCommands.h"
 
 #include "CliLibrary.h"
+#include "CliRecordList.h"
 #include "core/AttributeLimits.h"
 #include "core/Record.h"
 #include "core/RecordNotes.h"
@@ -174,19 +175,9 @@ bool apply(CliContext &ctx, Record *record, const QList<Assignment> &assignments
     return true;
 }
 
-// The record whose recordID text is `id` (or whose number is the number `id` reads as).
 Record *findRecord(CliContext &ctx, ManagedObjectContext &context, const QString &id)
 {
-    bool ok = false;
-    const double number = id.toDouble(&ok);
-    const QString text = ok ? Record::recordIDText(number) : id;
-    for (ManagedObject *object : context.executeFetchRequest({ Record::Entity, {}, {}, 0 })) {
-        Record *record = Record::from(object);
-        if (record && record->valueForKey(QStringLiteral("recordID")).isValid() && record->recordIDText() == text)
-            return record;
-    }
-    ctx.err << "There is no record " << id << '\n';
-    return nullptr;
+    return cliFindRecord(ctx, context, id);
 }
 
 int runAdd(CliContext &ctx, const QStringList &args)

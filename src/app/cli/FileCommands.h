@@ -1,0 +1,6 @@
+#pragma once
+
+class CliRegistry;
+
+// Attachments: attach files (or pages), list and detach them.
+void addFileCommands(CliRegistry &registry);

@@ -12,6 +12,7 @@
 #include "ui/NavigationPanes.h"
 #include "ui/NewRecordCommand.h"
 #include "ui/QtAlertPresenter.h"
+#include "ui/RecordEditCommands.h"
 #include "ui/ScanBarcodesCommand.h"
 #include "ui/TextEditingNotifier.h"
 #include "ui/WebPanes.h"
@@ -79,6 +80,7 @@ int main(int argc, char *argv[])
         records->setRecordArrayControllers(&VisibleAssetController::sharedManager().recordArrayController(), nullptr);
         records->setCategoryArrayController(&VisibleAssetController::sharedManager().categoryArrayController());
         new NewRecordCommand(&window, records.get());
+        new RecordEditCommands(&window, records.get(), navigation->recordForm());
         new ScanBarcodesCommand(&window);
     }
     window.show();

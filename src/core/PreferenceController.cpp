@@ -66,6 +66,23 @@ QString PreferenceController::paneTitle(Pane pane)
     return QStringLiteral("Payment Methods");
 }
 
+QString PreferenceController::paneLabel(Pane pane)
+{
+    switch (pane) {
+    case Pane::PaymentMethods:
+        break;
+    case Pane::Insurance:
+        return QStringLiteral("Insurance");
+    case Pane::Database:
+        return QStringLiteral("Database");
+    case Pane::Misc:
+        return QStringLiteral("Misc");
+    default:
+        return paneTitle(pane);
+    }
+    return QStringLiteral("Payment");
+}
+
 QString PreferenceController::toolbarIdentifier(Pane pane)
 {
     return QString::number(int(pane));
@@ -148,6 +165,12 @@ bool PreferenceController::commitChanges(QString *error)
         return true;
     if (error)
         *error = message;
+    showDatabaseSaveError(message);
+    return false;
+}
+
+void PreferenceController::showDatabaseSaveError(const QString &message)
+{
     MainQueue::async([message] {
         TBXRunAlertPanel::runWarning(
             QStringLiteral("Database Save Error"),
@@ -157,5 +180,4 @@ bool PreferenceController::commitChanges(QString *error)
                 .arg(message),
             QStringLiteral("OK"));
     });
-    return false;
 }

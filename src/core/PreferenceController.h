@@ -38,6 +38,8 @@ public:
     static constexpr int PaneCount = int(Pane::Lookup) + 1;
     static QList<Pane> panes();
     static QString paneTitle(Pane pane);
+    // The short label under a pane's toolbar icon, so all seven fit the window.
+    static QString paneLabel(Pane pane);
     static QString toolbarIdentifier(Pane pane);
     // The pane of a number; any number outside 1-7 is the payment methods pane.
     static Pane paneFromIndex(int index);
@@ -66,6 +68,8 @@ public:
     using Saver = std::function<bool(QString *error)>;
     void setSaver(Saver saver) { m_saver = std::move(saver); }
     bool commitChanges(QString *error = nullptr);
+    // The "Database Save Error" alert, queued to the main thread.
+    static void showDatabaseSaveError(const QString &message);
 
     // The locale whose decimal separator decides the first-run formats.
     void setLocale(const QLocale &locale) { m_locale = locale; }

@@ -306,13 +306,29 @@ bool RecordFormController::apply(const QString &key, const QVariant &value)
 
 bool RecordFormController::applyCustomFieldValue(int row, const QString &value)
 {
+    if (!storeCustomField(row, QStringLiteral("cfTextField"), value))
+        return false;
+    m_customFieldValues[row].value = value;
+    return true;
+}
+
+bool RecordFormController::applyCustomFieldName(int row, const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || !storeCustomField(row, QStringLiteral("cfName"), trimmed))
+        return false;
+    m_customFieldValues[row].name = trimmed;
+    return true;
+}
+
+bool RecordFormController::storeCustomField(int row, const QString &key, const QString &text)
+{
     if (!record() || row < 0 || row >= m_customFieldObjects.size())
         return false;
     ManagedObject *field = m_customFieldObjects.at(row);
-    if (field->valueForKey(QStringLiteral("cfTextField")).toString() == value)
+    if (field->valueForKey(key).toString() == text)
         return false;
-    field->setValue(QStringLiteral("cfTextField"), value);
+    field->setValue(key, text);
     SaveFailureConvention::commitChanges(*m_context, field);
-    m_customFieldValues[row].value = value;
     return true;
 }

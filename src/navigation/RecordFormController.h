@@ -78,6 +78,9 @@ public:
     bool apply(const QString &key, const QVariant &value);
     // The value of the record's custom field in that row of customFieldValues().
     bool applyCustomFieldValue(int row, const QString &value);
+    // The name of the custom field value in that row (a value added by hand
+    // starts as "Custom"); an empty name is refused.
+    bool applyCustomFieldName(int row, const QString &name);
 
     // Reads the record and the reference lists again.
     void reload();
@@ -93,6 +96,8 @@ private:
     bool validate(const QString &key, const QVariant &value) const;
     QString textOf(const Field &field) const;
     void reloadChoices(const Record &record);
+    // Stores one attribute of the custom field value in that row, and saves.
+    bool storeCustomField(int row, const QString &key, const QString &text);
 
     ManagedObjectContext *m_context;
     std::unique_ptr<TBXDateFormatter> m_dates;

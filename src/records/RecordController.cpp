@@ -3,6 +3,7 @@
 #include "base/EventBus.h"
 #include "base/Events.h"
 #include "records/RecordCreator.h"
+#include "records/RecordEditor.h"
 #include "records/RecordRequestHandlers.h"
 #include "records/RecordSelection.h"
 #include "records/VendorAssignment.h"
@@ -16,6 +17,7 @@ RecordController::RecordController(ManagedObjectContext *context, const QString 
     , m_creator(std::make_unique<RecordCreator>(context, package, *m_selection, this))
     , m_vendors(std::make_unique<VendorAssignment>(context, *m_selection))
     , m_requests(std::make_unique<RecordRequestHandlers>(context, package, *m_creator, *m_selection, *m_vendors, this))
+    , m_editor(std::make_unique<RecordEditor>(context, package, *m_creator, *m_selection, this))
 {
     EventBus &bus = EventBus::instance();
     bus.observe(this, Events::TBXSelectedSourceNameChanged,
@@ -141,4 +143,9 @@ void RecordController::handleSelectedRecordChanged(const QVariantMap &payload)
 void RecordController::vendorSourceSelected(const QString &vendor)
 {
     m_vendors->vendorSourceSelected(vendor);
+}
+
+QList<Record *> RecordController::duplicateRecord()
+{
+    return m_editor->duplicateRecord();
 }

@@ -15,6 +15,7 @@ class ManagedObject;
 class ManagedObjectContext;
 class Record;
 class RecordCreator;
+class RecordEditor;
 class RecordRequestHandlers;
 class RecordSelection;
 class VendorAssignment;
@@ -92,6 +93,12 @@ public:
     // Picks the Vendor of that name, or makes it and sets it on the selected records.
     void vendorSourceSelected(const QString &vendor);
 
+    // The editing operations (duplicate, custom fields, pickers, payment
+    // method and policy chosen, category upkeep) on the selected records.
+    RecordEditor &editing() const { return *m_editor; }
+    // Duplicates the selected records; the duplicates in selection order.
+    QList<Record *> duplicateRecord();
+
     // The URI texts, or the identifiers, of the objects' identifiers (skipping none).
     static QStringList URIRepresentationsOfManagedObjects(const QList<ManagedObject *> &objects);
     static QList<ObjectID> IDsOfManagedObjects(const QList<ManagedObject *> &objects);
@@ -121,4 +128,5 @@ private:
     std::unique_ptr<RecordCreator> m_creator;
     std::unique_ptr<VendorAssignment> m_vendors;
     std::unique_ptr<RecordRequestHandlers> m_requests;
+    std::unique_ptr<RecordEditor> m_editor;
 };

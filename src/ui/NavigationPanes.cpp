@@ -7,12 +7,15 @@
 #include "navigation/SmartFolderController.h"
 #include "navigation/SourceListController.h"
 #include "navigation/VisibleAssetController.h"
+#include "records/TagController.h"
 #include "ui/CSVExportCommand.h"
 #include "ui/MainWindow.h"
 #include "ui/RecordArea.h"
 #include "ui/RecordForm.h"
 #include "ui/RecordIconView.h"
 #include "ui/RecordListView.h"
+#include "ui/ReferenceListPane.h"
+#include "ui/RuleEditorWidget.h"
 #include "ui/SearchField.h"
 #include "ui/SmartFolderSheet.h"
 #include "ui/SourceListView.h"
@@ -39,6 +42,10 @@ NavigationPanes::NavigationPanes(MainWindow *window, ManagedObjectContext *conte
     if (auto *centre = qobject_cast<QSplitter *>(m_recordArea->parentWidget()))
         centre->setSizes({ 210, 600, 390 });
     buildCommands();
+    ReferenceListPane::installPanes(window->preferencesWindow(), context);
+    m_tags = new TagController(context, this);
+    m_form->setTagController(m_tags);
+    m_sheet->ruleEditor()->setTagController(m_tags);
     m_controllers->start(firstRefreshDelayMs);
 }
 

@@ -11,6 +11,7 @@ class RecordArea;
 class RecordForm;
 class SmartFolderSheet;
 class SourceListView;
+class TagController;
 
 // Puts the navigation into the main window: the source list, the record area
 // (views, search, location bar), the record form, the smart folder sheet, and
@@ -31,6 +32,7 @@ public:
     SmartFolderSheet *smartFolderSheet() const { return m_sheet; }
     QAction *newSmartFolderAction() const { return m_newSmartFolder; }
     CSVExportCommand *csvExport() const { return m_csvExport; }
+    TagController *tagController() const { return m_tags; }
 
 private:
     void buildCommands();
@@ -46,4 +48,5 @@ private:
     QAction *m_newSmartFolder = nullptr;
     QAction *m_editSource = nullptr;
     CSVExportCommand *m_csvExport = nullptr;
+    TagController *m_tags = nullptr;
 };

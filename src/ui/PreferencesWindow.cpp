@@ -46,7 +46,8 @@ PreferencesWindow::PreferencesWindow(QWidget *parent)
     setObjectName(QStringLiteral("PreferencesWindow"));
     m_paneActions = new QActionGroup(this);
     for (const Pane pane : PreferenceController::panes()) {
-        QAction *action = m_ui->paneBar->addAction(paneIcon(pane, style()), PreferenceController::paneTitle(pane));
+        QAction *action = m_ui->paneBar->addAction(paneIcon(pane, style()), PreferenceController::paneLabel(pane));
+        action->setToolTip(PreferenceController::paneTitle(pane));
         action->setObjectName(PreferenceController::toolbarIdentifier(pane));
         action->setCheckable(true);
         m_paneActions->addAction(action);
@@ -59,6 +60,8 @@ PreferencesWindow::PreferencesWindow(QWidget *parent)
     }
     setPane(Pane::Misc, new MiscSettingsPane(m_controller));
     setPane(Pane::Lookup, new LookupSettingsPane);
+    // Wide enough for every pane's toolbar item: none hides behind an overflow arrow.
+    resize(qMax(width(), m_ui->paneBar->sizeHint().width() + 40), height());
     connect(&m_controller, &PreferenceController::stateChanged, this, &PreferencesWindow::render);
 }
 

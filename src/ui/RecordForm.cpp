@@ -3,8 +3,10 @@
 #include "core/AttributeLimits.h"
 #include "navigation/NoRecordSelectedController.h"
 #include "navigation/RecordFormController.h"
+#include "records/TagController.h"
 #include "ui/ConditionLevelControl.h"
 #include "ui/LabelColorPicker.h"
+#include "ui/TagTokenField.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -114,6 +116,13 @@ Record *RecordForm::record() const
     return m_controller->record();
 }
 
+void RecordForm::setTagController(TagController *tags)
+{
+    m_tags = tags;
+    m_tagField->setCompletionSource([tags](const QString &prefix) { return tags->completions(prefix); });
+    m_tagField->setTokenMaker([tags](const QString &text) { return tags->tokenForText(text); });
+}
+
 QVariant RecordForm::value(const QString &key) const
 {
     const RecordFormController::Field *field = m_controller->field(key);
@@ -157,8 +166,12 @@ void RecordForm::render()
     // Without a record the hidden fields keep what they showed.
     if (m_controller->record()) {
         for (const auto &[box, key] : std::as_const(m_choicePopups)) {
+            // A name being typed stays in the field while its choices change.
+            const QString typed = box->isEditable() && box->hasFocus() ? box->currentText() : QString();
             box->clear();
             box->addItems(m_controller->choices(key));
+            if (!typed.isNull())
+                box->setEditText(typed);
         }
         for (const auto &renderer : std::as_const(m_renderers))
             renderer();
@@ -200,15 +213,39 @@ QComboBox *RecordForm::namePopup(const QString &key, bool editable)
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(6);
+    // The text is taken before the change is applied: storing it redraws the pop-up.
+    const auto choose = [this, box, key] {
+        const QString name = box->currentText();
+        apply(key, name);
+        if (!m_rendering && record())
+            emit nameChosen(key, name);
+    };
     if (editable)
-        connect(box->lineEdit(), &QLineEdit::editingFinished, this,
-                [this, box, key] { apply(key, box->currentText()); });
-    connect(box, &QComboBox::activated, this, [this, box, key] { apply(key, box->currentText()); });
+        connect(box->lineEdit(), &QLineEdit::editingFinished, this, choose);
+    connect(box, &QComboBox::activated, this, choose);
     m_renderers.append([this, box, key] {
         if (!box->hasFocus())
             showText(box, text(key));
     });
     return box;
+}
+
+QWidget *RecordForm::withContactButton(QComboBox *popup, const QString &key)
+{
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto *more = new QToolButton;
+    more->setObjectName(key + QStringLiteral("ContactButton"));
+    more->setText(QStringLiteral("\u2026"));
+    more->setToolTip(tr("E-mail and website"));
+    connect(more, &QToolButton::clicked, this, [this, popup, key, more] {
+        if (record() && !popup->currentText().trimmed().isEmpty())
+            emit contactRequested(key, popup->currentText().trimmed(), more);
+    });
+    h->addWidget(popup, 1);
+    h->addWidget(more);
+    return row;
 }
 
 QWidget *RecordForm::priceEditor(const QString &key, const QString &currencyKey)
@@ -268,12 +305,13 @@ QWidget *RecordForm::buildDetails()
 {
     auto *box = new QGroupBox(tr("Details"));
     auto *form = new QFormLayout(box);
-    form->addRow(tr("Manufacturer:"), namePopup(QStringLiteral("manufacturer"), true));
+    form->addRow(tr("Manufacturer:"),
+                 withContactButton(namePopup(QStringLiteral("manufacturer"), true), QStringLiteral("manufacturer")));
     form->addRow(tr("Model:"), lineEdit(QStringLiteral("model")));
     form->addRow(tr("Serial Number:"), lineEdit(QStringLiteral("serialNumber")));
     form->addRow(tr("Barcode:"), lineEdit(QStringLiteral("barcode")));
     form->addRow(tr("Category:"), namePopup(QStringLiteral("category"), false));
-    form->addRow(tr("Location:"), namePopup(QStringLiteral("location"), false));
+    form->addRow(tr("Location:"), namePopup(QStringLiteral("location"), true));
     auto *condition = new ConditionLevelControl;
     condition->setObjectName(QStringLiteral("conditionControl"));
     connect(condition, &ConditionLevelControl::levelChosen, this,
@@ -293,9 +331,19 @@ QWidget *RecordForm::buildDetails()
     connect(quantity, &QSpinBox::valueChanged, this, [this](int v) { apply(QStringLiteral("recordQty"), v); });
     m_renderers.append([this, quantity] { quantity->setValue(int(value(QStringLiteral("recordQty")).toLongLong())); });
     form->addRow(tr("Quantity:"), quantity);
-    QLineEdit *tags = lineEdit(QStringLiteral("tags"));
-    tags->setPlaceholderText(tr("tag,another tag"));
-    form->addRow(tr("Tags:"), tags);
+    m_tagField = new TagTokenField;
+    m_tagField->lineEdit()->setPlaceholderText(tr("tag, another tag"));
+    connect(m_tagField, &TagTokenField::tokensEdited, this, [this](const QStringList &tokens) {
+        if (m_rendering || !record())
+            return;
+        // With the tag list, every selected record takes the tags; without it, the record shown.
+        if (m_tags && !m_tags->selectedRecords().isEmpty())
+            m_tags->handleTagFieldChanged(TagController::joinTags(tokens));
+        else
+            apply(QStringLiteral("tags"), TagController::joinTags(tokens));
+    });
+    m_renderers.append([this] { m_tagField->setTokens(TagController::splitTags(text(QStringLiteral("tags")))); });
+    form->addRow(tr("Tags:"), m_tagField);
     return box;
 }
 
@@ -337,7 +385,8 @@ QWidget *RecordForm::buildPurchase()
     form->addRow(tr("Replacement:"),
                  priceEditor(QStringLiteral("replacementCost"), QStringLiteral("replacementCurrency")));
     form->addRow(tr("Payment:"), namePopup(QStringLiteral("paymentMethod"), false));
-    form->addRow(tr("Vendor:"), namePopup(QStringLiteral("vendorName"), true));
+    form->addRow(tr("Vendor:"),
+                 withContactButton(namePopup(QStringLiteral("vendorName"), true), QStringLiteral("vendorName")));
     auto *added = new QLabel;
     m_renderers.append([this, added] { added->setText(text(QStringLiteral("dateAdded"))); });
     form->addRow(tr("Added:"), added);
@@ -396,8 +445,13 @@ QWidget *RecordForm::buildExtras()
     m_customFields->verticalHeader()->hide();
     m_customFields->setMaximumHeight(110);
     connect(m_customFields, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        if (!m_rendering && item->column() == 1)
+        if (m_rendering)
+            return;
+        if (item->column() == 1)
             m_controller->applyCustomFieldValue(item->row(), item->text());
+        else if (!m_controller->applyCustomFieldName(item->row(), item->text()))
+            // A refused name shows the stored one again, once the table is done with this item.
+            QMetaObject::invokeMethod(this, &RecordForm::render, Qt::QueuedConnection);
     });
     m_renderers.append([this] {
         m_customFields->setRowCount(0);
@@ -405,12 +459,35 @@ QWidget *RecordForm::buildExtras()
             const int row = m_customFields->rowCount();
             m_customFields->insertRow(row);
             auto *name = new QTableWidgetItem(field.name);
-            name->setFlags(Qt::ItemIsEnabled);
             m_customFields->setItem(row, 0, name);
             m_customFields->setItem(row, 1, new QTableWidgetItem(field.value));
         }
     });
     v->addWidget(m_customFields);
+    auto *fieldButtons = new QHBoxLayout;
+    auto *addField = new QToolButton;
+    addField->setObjectName(QStringLiteral("addCustomFieldButton"));
+    addField->setText(QStringLiteral("+"));
+    addField->setToolTip(tr("Add a custom field"));
+    auto *removeField = new QToolButton;
+    removeField->setObjectName(QStringLiteral("deleteCustomFieldButton"));
+    removeField->setText(QStringLiteral("\u2212"));
+    removeField->setToolTip(tr("Remove the selected custom field"));
+    // A value added to a record announces nothing: the form reads the record again.
+    connect(addField, &QToolButton::clicked, this, [this] {
+        emit addCustomFieldRequested();
+        m_controller->reload();
+    });
+    connect(removeField, &QToolButton::clicked, this, [this] {
+        if (m_customFields->currentRow() < 0)
+            return;
+        emit deleteCustomFieldRequested(m_customFields->currentRow());
+        m_controller->reload();
+    });
+    fieldButtons->addWidget(addField);
+    fieldButtons->addWidget(removeField);
+    fieldButtons->addStretch(1);
+    v->addLayout(fieldButtons);
     m_notes = new QTextEdit;
     m_notes->setObjectName(QStringLiteral("notesField"));
     m_notes->setAcceptRichText(true);

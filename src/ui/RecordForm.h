@@ -14,6 +14,8 @@ class QTableWidget;
 class QTextEdit;
 class Record;
 class RecordFormController;
+class TagController;
+class TagTokenField;
 
 // The record form in the detail area: every field of the selected record, as
 // the form controller holds them. Edits go to the controller, which stores and
@@ -28,6 +30,19 @@ public:
     ~RecordForm() override;
 
     Record *record() const;
+    // The tag list behind the tag field: completions, new names, and the
+    // selected records that take the field's tags.
+    void setTagController(TagController *tags);
+
+signals:
+    // A name typed or chosen in a field whose list it may join (key: the
+    // record attribute, e.g. "location", "manufacturer", "paymentMethod").
+    void nameChosen(const QString &key, const QString &name);
+    // The custom field table's add and remove buttons.
+    void addCustomFieldRequested();
+    void deleteCustomFieldRequested(int row);
+    // The "..." button beside the manufacturer or vendor: its e-mail and website.
+    void contactRequested(const QString &key, const QString &name, QWidget *anchor);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -41,6 +56,7 @@ private:
     QLineEdit *lineEdit(const QString &key, const QString &objectName = {});
     QComboBox *namePopup(const QString &key, bool editable);
     QComboBox *choicePopup(const QString &key);
+    QWidget *withContactButton(QComboBox *popup, const QString &key);
     QWidget *priceEditor(const QString &key, const QString &currencyKey);
     QWidget *warrantyEditor(const QString &numberKey, const QString &incrementKey);
 
@@ -63,4 +79,6 @@ private:
     QList<std::function<void()>> m_renderers;
     QTextEdit *m_notes = nullptr;
     QTableWidget *m_customFields = nullptr;
+    TagTokenField *m_tagField = nullptr;
+    TagController *m_tags = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "ui/RuleEditorWidget.h"
 
 #include "navigation/RecordLabels.h"
+#include "records/TagController.h"
+#include "ui/TagTokenField.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -182,6 +184,18 @@ QWidget *RuleEditorWidget::valueEditor(const Path &path)
         connect(label, &QComboBox::activated, this,
                 [this, path](int index) { RuleEditorModel::setLabelValue(rowAt(path), index); });
         return label;
+    }
+    if (row.attribute == RuleEditorModel::Attribute::Tags && kind == RuleEditorModel::ValueKind::Text) {
+        auto *tags = new TagTokenField;
+        tags->setTokens(TagController::splitTags(row.valueText()));
+        if (m_tags) {
+            tags->setCompletionSource([this](const QString &prefix) { return m_tags->completions(prefix); });
+            tags->setTokenMaker([this](const QString &text) { return m_tags->tokenForText(text); });
+        }
+        connect(tags, &TagTokenField::tokensEdited, this, [this, path](const QStringList &tokens) {
+            RuleEditorModel::setValueText(rowAt(path), TagController::joinTags(tokens));
+        });
+        return tags;
     }
     auto *edit = new QLineEdit(row.valueText());
     edit->setObjectName(QStringLiteral("valueField"));

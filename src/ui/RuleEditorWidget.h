@@ -7,6 +7,7 @@
 #include <vector>
 
 class QVBoxLayout;
+class TagController;
 
 // The rule editor of the smart folder sheet: "Match any/all of the following",
 // then one line per rule (attribute, operator, value) with buttons to remove a
@@ -22,6 +23,8 @@ public:
     void setModel(RuleEditorModel *model);
     // Rebuilds the lines from the model.
     void rebuild();
+    // The tag list that the tag rule's token field completes from.
+    void setTagController(TagController *tags) { m_tags = tags; }
 
 private:
     using Path = std::vector<int>;
@@ -38,4 +41,5 @@ private:
 
     RuleEditorModel *m_model = nullptr;
     QVBoxLayout *m_lines;
+    TagController *m_tags = nullptr;
 };

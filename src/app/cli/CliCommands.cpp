@@ -6,6 +6,7 @@
 #include "NavigationCommands.h"
 #include "PredicateCommands.h"
 #include "RecordCommands.h"
+#include "ReferenceListCommands.h"
 #include "ScanCommands.h"
 #include "SettingsCommands.h"
 #include "StoreCommands.h"
@@ -22,6 +23,7 @@ CliRegistry makeCliRegistry()
     addRecordCommands(registry);
     addNavigationCommands(registry);
     addExchangeCommands(registry);
+    addReferenceListCommands(registry);
     addFileCommands(registry);
     addScanCommands(registry);
     addWebCommands(registry);

@@ -6,8 +6,10 @@
 #include "core/Record.h"
 #include "core/RecordNotes.h"
 #include "records/RecordController.h"
+#include "records/RecordEditor.h"
 #include "records/RecordJson.h"
 #include "records/RecordPackageFiles.h"
+#include "records/TagController.h"
 #include "store/FetchRequest.h"
 #include "store/ManagedObjectContext.h"
 #include "store/Stashly2_DataModel.h"
@@ -20,18 +22,24 @@
 #include <QLocale>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace {
 
 const QString kAddUsage = QStringLiteral("add [--category NAME] [KEY=VALUE ...]");
-const QString kSetUsage = QStringLiteral("set RECORD_ID KEY=VALUE ...");
+const QString kSetUsage = QStringLiteral("set RECORD_ID KEY=VALUE | tags=a,b | custom:NAME=VALUE ...");
+const QString kDuplicateUsage = QStringLiteral("duplicate RECORD_ID");
+const QString kCustomPrefix = QStringLiteral("custom:");
 const QString kShowUsage = QStringLiteral("show RECORD_ID");
 
 struct Assignment
 {
+    // An attribute; the tags (kept in the master list); a custom field value.
+    enum class Kind { Attribute, Tags, Custom };
     QString key;
     QVariant value;
+    Kind kind = Kind::Attribute;
 };
 
 const EntityDescription &recordEntity()
@@ -101,6 +109,19 @@ std::optional<QList<Assignment>> parseAssignments(CliContext &ctx, const QString
             return std::nullopt;
         }
         const QString key = word.left(eq);
+        if (key.startsWith(kCustomPrefix)) {
+            if (key.size() == kCustomPrefix.size()) {
+                ctx.err << "custom: takes the name of the custom field, as in custom:Colour=red\n";
+                return std::nullopt;
+            }
+            assignments.append({ key.mid(kCustomPrefix.size()), word.mid(eq + 1), Assignment::Kind::Custom });
+            continue;
+        }
+        if (key == QLatin1String("tags")) {
+            const QStringList names = TagController::splitTags(word.mid(eq + 1));
+            assignments.append({ key, names, Assignment::Kind::Tags });
+            continue;
+        }
         const int index = entity.attributeIndex(key);
         if (index < 0) {
             QStringList names;
@@ -133,6 +154,19 @@ std::optional<QList<Assignment>> parseAssignments(CliContext &ctx, const QString
 bool apply(CliContext &ctx, Record *record, const QList<Assignment> &assignments)
 {
     for (const Assignment &a : assignments) {
+        if (a.kind == Assignment::Kind::Tags) {
+            TagController tags(record->managedObjectContext());
+            QString error;
+            if (!tags.setTags({ record }, a.value.toStringList(), &error)) {
+                ctx.err << error << '\n';
+                return false;
+            }
+            continue;
+        }
+        if (a.kind == Assignment::Kind::Custom) {
+            RecordEditor::setCustomFieldValue(record, a.key, a.value.toString());
+            continue;
+        }
         if (!record->setValue(a.key, a.value)) {
             ctx.err << "The value of " << a.key << " could not be stored\n";
             return false;
@@ -216,24 +250,60 @@ int runSet(CliContext &ctx, const QStringList &args)
     Record *record = findRecord(ctx, library->context(), args.first());
     if (!record)
         return 1;
+    // The controller keeps a record's custom fields when its category changes.
+    RecordController controller(&library->context(), library->packagePath());
     if (!apply(ctx, record, *assignments) || !library->save(ctx))
         return 1;
     return 0;
 }
 
+// The library and the one record a command names (RECORD_ID, its only word);
+// no record, with the exit status, when there is none.
+struct OneRecord
+{
+    std::unique_ptr<CliLibrary> library;
+    Record *record = nullptr;
+    int status = 0;
+};
+
+OneRecord openOneRecord(CliContext &ctx, const QStringList &args, const QString &usage, CliLibrary::Access access)
+{
+    OneRecord one;
+    if (args.size() != 1) {
+        ctx.err << "Usage: stashly-cli [--library PATH] " << usage << '\n';
+        one.status = 2;
+        return one;
+    }
+    one.library = CliLibrary::open(ctx, access);
+    if (one.library)
+        one.record = findRecord(ctx, one.library->context(), args.first());
+    one.status = one.record ? 0 : 1;
+    return one;
+}
+
+int runDuplicate(CliContext &ctx, const QStringList &args)
+{
+    OneRecord one = openOneRecord(ctx, args, kDuplicateUsage, CliLibrary::Access::Change);
+    if (!one.record)
+        return one.status;
+    RecordController controller(&one.library->context(), one.library->packagePath());
+    controller.setSelectedCategoryName(one.record->category());
+    const QList<Record *> copies = controller.editing().duplicateRecords({ one.record });
+    if (copies.isEmpty() || !one.library->save(ctx)) {
+        ctx.err << "The record could not be duplicated: its folder or thumbnail could not be written in "
+                << one.library->packagePath() << " (see the log)\n";
+        return 1;
+    }
+    ctx.out << copies.first()->recordIDText() << '\n';
+    return 0;
+}
+
 int runShow(CliContext &ctx, const QStringList &args)
 {
-    if (args.size() != 1) {
-        ctx.err << "Usage: stashly-cli [--library PATH] " << kShowUsage << '\n';
-        return 2;
-    }
-    auto library = CliLibrary::open(ctx, CliLibrary::Access::Read);
-    if (!library)
-        return 1;
-    const Record *record = findRecord(ctx, library->context(), args.first());
-    if (!record)
-        return 1;
-    ctx.out << QString::fromUtf8(QJsonDocument(RecordJson::toJson(*record)).toJson(QJsonDocument::Indented));
+    const OneRecord one = openOneRecord(ctx, args, kShowUsage, CliLibrary::Access::Read);
+    if (!one.record)
+        return one.status;
+    ctx.out << QString::fromUtf8(QJsonDocument(RecordJson::toJson(*one.record)).toJson(QJsonDocument::Indented));
     return 0;
 }
 
@@ -246,5 +316,8 @@ void addRecordCommands(CliRegistry &registry)
                    runAdd });
     registry.add(
         { QStringLiteral("set"), kSetUsage, QStringLiteral("set attributes of the record RECORD_ID"), runSet });
+    registry.add({ QStringLiteral("duplicate"), kDuplicateUsage,
+                   QStringLiteral("duplicate the record RECORD_ID with its files and print the new recordID"),
+                   runDuplicate });
     registry.add({ QStringLiteral("show"), kShowUsage, QStringLiteral("print the record RECORD_ID as JSON"), runShow });
 }

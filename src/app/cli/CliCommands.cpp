@@ -1,6 +1,8 @@
+#include "CategoryCommands.h"
 #include "CliCommand.h"
 #include "DecodeCommands.h"
 #include "ExchangeCommands.h"
+#include "InsuranceCommands.h"
 #include "LibraryCommands.h"
 #include "NavigationCommands.h"
 #include "PredicateCommands.h"
@@ -19,5 +21,7 @@ CliRegistry makeCliRegistry()
     addRecordCommands(registry);
     addNavigationCommands(registry);
     addExchangeCommands(registry);
+    addCategoryCommands(registry);
+    addInsuranceCommands(registry);
     return registry;
 }

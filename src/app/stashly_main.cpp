@@ -10,6 +10,7 @@
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanes.h"
 #include "ui/NewRecordCommand.h"
+#include "ui/OrganisingPanes.h"
 #include "ui/QtAlertPresenter.h"
 #include "ui/TextEditingNotifier.h"
 #include "ui/WelcomeSheet.h"
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
         records->setRecordArrayControllers(&VisibleAssetController::sharedManager().recordArrayController(), nullptr);
         records->setCategoryArrayController(&VisibleAssetController::sharedManager().categoryArrayController());
         new NewRecordCommand(&window, records.get());
+        new OrganisingPanes(&window, context);
     }
     window.show();
     delegate.applicationDidFinishLaunching();

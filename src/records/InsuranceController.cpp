@@ -11,6 +11,8 @@
 #include "store/ManagedObjectContext.h"
 #include "store/ToManySet.h"
 
+#include <QTimer>
+
 #include <cmath>
 
 namespace {
@@ -105,19 +107,31 @@ void InsuranceController::handleUpdateCoverageTotals(const QVariantMap &payload,
         m_totalsPending = true;
         return;
     }
+    // Records changed in bulk (an import holds each new record's events back)
+    // are counted once, when the current operation is over; the selected record
+    // is counted at once, so that a warning follows its assignment.
+    const Record *changed = Record::from(static_cast<const ManagedObject *>(sender));
+    if (changed && changed->delayNotification() && !m_selectedRecords.contains(changed->objectID())) {
+        if (!m_totalsPending) {
+            m_totalsPending = true;
+            QTimer::singleShot(0, this, [this] {
+                if (m_totalsPending)
+                    updateAllTotals();
+            });
+        }
+        return;
+    }
     Log::trace(QStringLiteral("InsuranceController-handleUpdateCoverageTotals"));
     updateAllTotals();
 
     // Warn only for the record the user has just put under a coverage.
     const QString newCoverage = payload.value(EventKeys::newCoverageName).toString();
     const QList<Record *> selected = selectedRecords();
-    if (newCoverage.isEmpty() || selected.isEmpty() || static_cast<const ManagedObject *>(selected.first()) != sender)
-        return;
-    const Record *record = selected.first();
-    if (record->insuranceCoverageName() != newCoverage)
+    if (newCoverage.isEmpty() || !changed || selected.isEmpty() || selected.first() != changed
+        || changed->insuranceCoverageName() != newCoverage)
         return;
     for (const CoverageTotal &t : std::as_const(m_totals)) {
-        if (t.coverageName == newCoverage && t.policyName == record->insurancePolicyName() && !t.ok()) {
+        if (t.coverageName == newCoverage && t.policyName == changed->insurancePolicyName() && !t.ok()) {
             m_redCoverage = newCoverage;
             emit stateChanged();
             InsuranceTotals::showExceededPanel(t);

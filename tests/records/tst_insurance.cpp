@@ -127,10 +127,21 @@ private slots:
         r->setReplacementCost(1200.0);
         QCOMPARE(totalOf("Home", "Contents"), 1200.0);
         QVERIFY(!okOf("Home", "Contents"));
-        // Held back while a field is edited, the coverage still follows an insurance change.
+        // Held back while its field is edited, the selected record's coverage follows at once.
+        selectRecords({ r });
         r->setDelayNotification(true);
         r->setInsuranceCoverageName(QString(QLatin1String("")));
         QCOMPARE(totalOf("Home", "Contents"), 0.0);
+        // Held-back records that are not selected (an import) are counted once, after the operation.
+        selectRecords({});
+        Record *imported = f->record({ { "replacementCost", 10.0 } });
+        imported->setDelayNotification(true);
+        r->setInsuranceCoverageName(QStringLiteral("Contents"));
+        imported->setInsurancePolicyName(QStringLiteral("Home"));
+        imported->setInsuranceCoverageName(QStringLiteral("Contents"));
+        QCOMPARE(totalOf("Home", "Contents"), 0.0);
+        QTRY_COMPARE(totalOf("Home", "Contents"), 1210.0);
+        imported->setDelayNotification(false);
         // Other changes do not recount.
         r->setDelayNotification(false);
         f->coverage("Home", "Contents")->setValue(QStringLiteral("coverageCurrentTotal"), 5.0);

@@ -135,10 +135,23 @@ bool fillSheet(CliContext &ctx, ManagedObjectContext &context, CategoryControlle
     return true;
 }
 
+// The sheet's confirm button, the save, and the category's name printed.
+int confirm(CliContext &ctx, CliLibrary &library, CategoryController &controller)
+{
+    if (!controller.addEditCategory()) {
+        ctx.err << controller.problem() << '\n';
+        return 1;
+    }
+    if (!library.save(ctx))
+        return 1;
+    ctx.out << controller.selectedRowName() << '\n';
+    return 0;
+}
+
 int runList(CliContext &ctx, const QStringList &args)
 {
-    const bool json = args == QStringList { QStringLiteral("--format"), QStringLiteral("json") };
-    if (!args.isEmpty() && !json && args != QStringList { QStringLiteral("--format"), QStringLiteral("tsv") })
+    const std::optional<bool> json = cliJsonFormat(args);
+    if (!json)
         return usage(ctx);
     auto library = CliLibrary::open(ctx, CliLibrary::Access::Read);
     if (!library)
@@ -148,7 +161,7 @@ int runList(CliContext &ctx, const QStringList &args)
     for (const ManagedObject *object : context.executeFetchRequest({ Record::Entity, {}, {}, 0 }))
         if (const Record *record = Record::from(object))
             ++counts[record->category()];
-    if (!json)
+    if (!*json)
         ctx.out << "name\ttype\trecords\tinsureAll\tpolicy\tcoverage\n";
     const QList<ManagedObject *> categories = context.executeFetchRequest(
         { QStringLiteral("Category"),
@@ -161,7 +174,7 @@ int runList(CliContext &ctx, const QStringList &args)
         const bool insureAll = c->valueForKey(QStringLiteral("catInsureAll")).toBool();
         const QString policy = c->valueForKey(QStringLiteral("catInsurancePolicyName")).toString();
         const QString coverage = c->valueForKey(QStringLiteral("catInsuranceCoverage")).toString();
-        if (json) {
+        if (*json) {
             const QJsonObject o { { QStringLiteral("name"), name },
                                   { QStringLiteral("type"), type },
                                   { QStringLiteral("records"), counts.value(name) },
@@ -188,16 +201,7 @@ int runAdd(CliContext &ctx, const QStringList &args)
     CategoryController controller(&library->context());
     controller.addCategoryMenuItem();
     controller.setNameField(r->name);
-    if (!fillSheet(ctx, library->context(), controller, *r))
-        return 1;
-    if (!controller.addEditCategory()) {
-        ctx.err << controller.problem() << '\n';
-        return 1;
-    }
-    if (!library->save(ctx))
-        return 1;
-    ctx.out << controller.selectedRowName() << '\n';
-    return 0;
+    return fillSheet(ctx, library->context(), controller, *r) ? confirm(ctx, *library, controller) : 1;
 }
 
 int runEdit(CliContext &ctx, const QStringList &args)
@@ -235,17 +239,8 @@ int runEdit(CliContext &ctx, const QStringList &args)
     controller.editCategory();
     if (r->newName)
         controller.setNameField(*r->newName);
-    if (!fillSheet(ctx, context, controller, *r))
-        return 1;
-    if (!controller.addEditCategory()) {
-        ctx.err << controller.problem() << '\n';
-        return 1;
-    }
-    // An exceeded coverage was told through the alert, which the command line writes to standard error.
-    if (!library->save(ctx))
-        return 1;
-    ctx.out << controller.selectedRowName() << '\n';
-    return 0;
+    // An exceeded coverage is told through the alert, which the command line writes to standard error.
+    return fillSheet(ctx, context, controller, *r) ? confirm(ctx, *library, controller) : 1;
 }
 
 int runDetails(CliContext &ctx, const QStringList &args)

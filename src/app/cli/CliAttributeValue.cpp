@@ -64,3 +64,12 @@ QString cliTsvCell(QString text)
     text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
     return text;
 }
+
+std::optional<bool> cliJsonFormat(const QStringList &args)
+{
+    if (args.isEmpty() || args == QStringList { QStringLiteral("--format"), QStringLiteral("tsv") })
+        return false;
+    if (args == QStringList { QStringLiteral("--format"), QStringLiteral("json") })
+        return true;
+    return std::nullopt;
+}

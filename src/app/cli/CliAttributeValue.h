@@ -3,6 +3,7 @@
 #include "store/AttributeDescription.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -15,3 +16,7 @@ std::optional<QVariant> cliAttributeValue(const AttributeDescription &attribute,
 
 // A field of one tab-separated line: backslash, tab and line breaks escaped.
 QString cliTsvCell(QString text);
+
+// The words of a listing's format choice: none or "--format tsv" (false),
+// "--format json" (true); none for anything else.
+std::optional<bool> cliJsonFormat(const QStringList &args);

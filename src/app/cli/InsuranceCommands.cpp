@@ -97,19 +97,19 @@ int runCoverageAdd(CliContext &ctx, const QString &policyName, const QString &na
 
 int runTotals(CliContext &ctx, const QStringList &args)
 {
-    const bool json = args == QStringList { QStringLiteral("--format"), QStringLiteral("json") };
-    if (!args.isEmpty() && !json && args != QStringList { QStringLiteral("--format"), QStringLiteral("tsv") })
+    const std::optional<bool> json = cliJsonFormat(args);
+    if (!json)
         return usage(ctx);
     auto library = CliLibrary::open(ctx, CliLibrary::Access::Read);
     if (!library)
         return 1;
     // Counted afresh and only printed: a read leaves the library as it was.
     const QList<CoverageTotal> totals = InsuranceTotals::compute(library->context());
-    if (!json)
+    if (!*json)
         ctx.out << "policy\tcoverage\tlimit\ttotal\tstatus\tother currencies\n";
     for (const CoverageTotal &t : totals) {
         const QString status = t.ok() ? QStringLiteral("OK") : QStringLiteral("OVER");
-        if (json) {
+        if (*json) {
             QJsonObject other;
             for (auto it = t.otherCurrencies.cbegin(); it != t.otherCurrencies.cend(); ++it)
                 other.insert(it.key(), it.value());

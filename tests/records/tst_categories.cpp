@@ -151,6 +151,18 @@ private slots:
         QVERIFY(!f->context->hasChanges());
     }
 
+    void renameMatchesNamesWithPatternCharactersExactly()
+    {
+        f->category(QStringLiteral("C++ (old)"));
+        Record *mine = recordIn(QStringLiteral("C++ (old)"));
+        Record *lookalike = recordIn(QStringLiteral("CC (old)"));
+        edit(QStringLiteral("C++ (old)"));
+        c->setNameField(QStringLiteral("C++ [new]"));
+        QVERIFY(c->addEditCategory());
+        QCOMPARE(mine->category(), QStringLiteral("C++ [new]"));
+        QCOMPARE(lookalike->category(), QStringLiteral("CC (old)"));
+    }
+
     void renameOntoAnotherCategoryIsRefused()
     {
         ManagedObject *tools = f->category(QStringLiteral("Tools"));

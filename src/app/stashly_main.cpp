@@ -11,6 +11,7 @@
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanes.h"
 #include "ui/NewRecordCommand.h"
+#include "ui/OrganisingPanes.h"
 #include "ui/QtAlertPresenter.h"
 #include "ui/RecordEditCommands.h"
 #include "ui/ScanBarcodesCommand.h"
@@ -82,6 +83,7 @@ int main(int argc, char *argv[])
         new NewRecordCommand(&window, records.get());
         new RecordEditCommands(&window, records.get(), navigation->recordForm());
         new ScanBarcodesCommand(&window);
+        new OrganisingPanes(&window, context);
     }
     window.show();
     delegate.applicationDidFinishLaunching();

@@ -1,7 +1,9 @@
+#include "CategoryCommands.h"
 #include "CliCommand.h"
 #include "DecodeCommands.h"
 #include "ExchangeCommands.h"
 #include "FileCommands.h"
+#include "InsuranceCommands.h"
 #include "LibraryCommands.h"
 #include "NavigationCommands.h"
 #include "PredicateCommands.h"
@@ -27,5 +29,7 @@ CliRegistry makeCliRegistry()
     addFileCommands(registry);
     addScanCommands(registry);
     addWebCommands(registry);
+    addCategoryCommands(registry);
+    addInsuranceCommands(registry);
     return registry;
 }

@@ -1,5 +1,6 @@
 #include "NavigationCommands.h"
 
+#include "CliAttributeValue.h"
 #include "CliLibrary.h"
 #include "CliRecordList.h"
 #include "exchange/CSVWriter.h"
@@ -49,16 +50,6 @@ QString cellText(const Record &record, const QString &key)
     return v.isString() ? v.toString() : QString();
 }
 
-QString tsvCell(QString text)
-{
-    // One record per line, one field per tab: those characters are written escaped.
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    text.replace(QLatin1Char('\t'), QLatin1String("\\t"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
-    return text;
-}
-
 int runList(CliContext &ctx, const QStringList &args)
 {
     CliRecordChoice choice;
@@ -99,7 +90,7 @@ int runList(CliContext &ctx, const QStringList &args)
         QStringList cells;
         for (const QString &key : kColumns)
             cells.append(format == QLatin1String("csv") ? CSVWriter::field(cellText(*record, key))
-                                                        : tsvCell(cellText(*record, key)));
+                                                        : cliTsvCell(cellText(*record, key)));
         ctx.out << cells.join(format == QLatin1String("csv") ? QLatin1Char(',') : QLatin1Char('\t')) << '\n';
     }
     return 0;
@@ -119,8 +110,8 @@ int runSmartFolder(CliContext &ctx, const QStringList &args)
         for (const ManagedObject *folder :
              library->context().executeFetchRequest({ SmartFolder::entityName, Predicate(), {}, 0 })) {
             const std::optional<Predicate> rules = SmartFolder::predicate(folder);
-            ctx.out << tsvCell(SmartFolder::name(folder)) << '\t' << assets.recordCountOfSmartFolder(folder, records)
-                    << '\t' << tsvCell(rules ? rules->description() : QStringLiteral("(unreadable)")) << '\n';
+            ctx.out << cliTsvCell(SmartFolder::name(folder)) << '\t' << assets.recordCountOfSmartFolder(folder, records)
+                    << '\t' << cliTsvCell(rules ? rules->description() : QStringLiteral("(unreadable)")) << '\n';
         }
         assets.setManagedObjectContext(nullptr);
         return 0;

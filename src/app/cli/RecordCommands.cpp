@@ -1,5 +1,6 @@
 #include "RecordCommands.h"
 
+#include "CliAttributeValue.h"
 #include "CliLibrary.h"
 #include "CliRecordList.h"
 #include "core/AttributeLimits.h"
@@ -47,56 +48,6 @@ const EntityDescription &recordEntity()
     return *Stashly2_DataModel::model().entity(Record::Entity);
 }
 
-// A value typed on the command line, read by the attribute's type. The empty
-// text clears the attribute.
-std::optional<QVariant> parseValue(const AttributeDescription &attribute, const QString &text, QString *error)
-{
-    using Type = AttributeDescription::Type;
-    if (text.isEmpty())
-        return QVariant();
-    const QString t = text.trimmed();
-    bool ok = false;
-    switch (attribute.type) {
-    case Type::Text:
-        return QVariant(text);
-    case Type::Integer: {
-        const qlonglong n = t.toLongLong(&ok);
-        if (ok)
-            return QVariant(n);
-        *error = QStringLiteral("%1 takes a whole number, not \"%2\"").arg(attribute.name, text);
-        return std::nullopt;
-    }
-    case Type::Number: {
-        const double d = QLocale::c().toDouble(t, &ok);
-        if (ok && std::isfinite(d))
-            return QVariant(d);
-        *error = QStringLiteral("%1 takes a number such as 12.5, not \"%2\"").arg(attribute.name, text);
-        return std::nullopt;
-    }
-    case Type::Boolean:
-        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            return QVariant(true);
-        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-            return QVariant(false);
-        *error = QStringLiteral("%1 takes true or false, not \"%2\"").arg(attribute.name, text);
-        return std::nullopt;
-    case Type::Date: {
-        // ISO 8601; without a time zone the time is local, as the user reads it.
-        QDateTime date = QDateTime::fromString(t, Qt::ISODateWithMs);
-        if (!date.isValid() && t.size() == 10)
-            date = QDate::fromString(t, Qt::ISODate).startOfDay();
-        if (date.isValid())
-            return QVariant(date.toUTC());
-        *error = QStringLiteral("%1 takes a date in ISO 8601 such as 2024-01-15 or 2024-01-15T10:30:00, not \"%2\"")
-                     .arg(attribute.name, text);
-        return std::nullopt;
-    }
-    case Type::Bytes:
-        return QVariant(RecordNotes::fromPlainText(text));
-    }
-    return std::nullopt;
-}
-
 // KEY=VALUE words, all checked before anything is changed.
 std::optional<QList<Assignment>> parseAssignments(CliContext &ctx, const QStringList &words)
 {
@@ -136,7 +87,8 @@ std::optional<QList<Assignment>> parseAssignments(CliContext &ctx, const QString
             return std::nullopt;
         }
         QString error;
-        const std::optional<QVariant> value = parseValue(entity.attributes().at(index), word.mid(eq + 1), &error);
+        const std::optional<QVariant> value
+            = cliAttributeValue(entity.attributes().at(index), word.mid(eq + 1), &error);
         if (!value) {
             ctx.err << error << '\n';
             return std::nullopt;

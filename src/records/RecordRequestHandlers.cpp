@@ -5,6 +5,7 @@
 #include "base/Events.h"
 #include "base/Log.h"
 #include "core/Record.h"
+#include "core/RecordNotes.h"
 #include "core/SaveFailureConvention.h"
 #include "records/RecordController.h"
 #include "records/RecordCreator.h"
@@ -149,6 +150,13 @@ Record *RecordRequestHandlers::handleNewRecordFromBarcode(const QVariantMap &pay
     request.insert(EventKeys::rowName, m_selection.selectedCategoryName());
 
     Record *record = m_creator.addNewRecord(request);
+    // Which lookup service the details came from, for the user to judge them by.
+    const QString provider = payload.value(QStringLiteral("provider")).toString();
+    if (record && !provider.isEmpty()) {
+        record->setNotes(
+            RecordNotes::fromPlainText(QStringLiteral("Product details from the lookup service %1.").arg(provider)));
+        SaveFailureConvention::commitChanges(*m_context, record);
+    }
     if (record) {
         QVariantMap update = request;
         update.insert(EventKeys::selectedAssets, RecordSelection::assets({ record }));

@@ -5,7 +5,6 @@
 #include <memory>
 
 class QSoundEffect;
-class QVideoWidget;
 class TBXBarcodeScannerController;
 namespace Ui {
 class BarcodeScannerWindow;
@@ -39,7 +38,7 @@ private:
 
     std::unique_ptr<Ui::BarcodeScannerWindow> m_ui;
     TBXBarcodeScannerController *m_controller;
-    QVideoWidget *m_preview = nullptr;
+    QWidget *m_preview = nullptr;
     QSoundEffect *m_sound = nullptr;
     bool m_rendering = false;
 };

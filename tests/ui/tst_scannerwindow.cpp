@@ -11,9 +11,15 @@
 #include "base/Settings.h"
 #include "base/TBXRunAlertPanel.h"
 #include "ui/BarcodeScannerWindow.h"
+#include "ui/LookupSettingsPane.h"
+#include "ui/MainWindow.h"
+#include "ui/MiscSettingsPane.h"
+#include "ui/PreferencesWindow.h"
+#include "ui/ScanBarcodesCommand.h"
 
 #include <QImageReader>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -27,6 +33,29 @@ class TestScannerWindow : public QObject
     ScriptedAlertPresenter m_alerts;
 
 private slots:
+    void toolsMenuAndLookupPane()
+    {
+        Settings::setFilePath(m_dir.filePath(QStringLiteral("menu.ini")));
+        MainWindow window;
+        auto *command = new ScanBarcodesCommand(&window);
+        QMenu *tools = window.menuNamed(QStringLiteral("toolsMenu"));
+        QVERIFY(tools);
+        QAction *scan = tools->findChild<QAction *>(QStringLiteral("scanBarcodesAction"));
+        QVERIFY(scan && tools->actions().contains(scan));
+        QCOMPARE(scan->text(), QStringLiteral("Scan &Barcodes..."));
+        scan->trigger();
+        QVERIFY(command->scannerWindow()->isVisible());
+        QCOMPARE(command->controller()->selectedTab(), TBXBarcodeScannerController::Tab::List);
+        QVERIFY(!command->controller()->isCaptureRunning());
+        command->scannerWindow()->close();
+
+        PreferencesWindow *preferences = window.preferencesWindow();
+        QVERIFY(qobject_cast<LookupSettingsPane *>(preferences->pane(PreferenceController::Pane::Lookup)));
+        preferences->controller().changePreferenceView(PreferenceController::Pane::Lookup);
+        QCOMPARE(preferences->windowTitle(), QStringLiteral("Lookup"));
+        QVERIFY(qobject_cast<MiscSettingsPane *>(preferences->pane(PreferenceController::Pane::Misc)));
+    }
+
     void cameraTabMakesOneRecord()
     {
         const QString photo = QStringLiteral(STASHLY_SHARED_DIR "/testdata/barcodes/zxing-ean13-1/4.webp");

@@ -39,6 +39,11 @@ QString BarcodeText::checkDigitNote(const QString &code)
     return QStringLiteral("The check digit of %1 is wrong: it should be %2.").arg(code).arg(expected);
 }
 
+bool BarcodeText::isDigits(const QString &text)
+{
+    return !text.isEmpty() && allDigits(text);
+}
+
 bool BarcodeText::isISBN(const QString &code)
 {
     return code.size() == 13 && allDigits(code)

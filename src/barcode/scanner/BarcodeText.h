@@ -18,6 +18,9 @@ int expectedCheckDigit(const QString &code);
 // last digit does not fit; empty otherwise.
 QString checkDigitNote(const QString &code);
 
+// Whether the text is one or more decimal digits and nothing else.
+bool isDigits(const QString &text);
+
 // An ISBN printed as a barcode: 13 digits beginning 978 or 979.
 bool isISBN(const QString &code);
 

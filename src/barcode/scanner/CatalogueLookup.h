@@ -25,6 +25,8 @@ public:
     // Without an access key, secret and associate tag it cannot be asked.
     bool isUsable() const override;
     QUrl defaultBase() const override;
+    // Regions answer apart, also behind one overriding address.
+    QString cacheOrigin() const override { return base().toString() + QStringLiteral("#") + m_account.locale; }
     int minimumIntervalMs() const override { return 1000; }
     LookupOutcome lookup(const QString &code, const LookupHttp &http) override;
 

@@ -49,6 +49,12 @@ QUrl withQuery(QUrl url, const QString &path, const QList<std::pair<QString, QSt
 
 // --- UPCitemdb
 
+bool UpcItemDbLookup::knows(const QString &code) const
+{
+    // Its codes are digits; a 13th character of another kind goes no further.
+    return BarcodeText::isDigits(code);
+}
+
 QVariantMap UpcItemDbLookup::recordOf(const QJsonObject &item)
 {
     QVariantMap record;
@@ -97,8 +103,8 @@ LookupOutcome UpcItemDbLookup::lookup(const QString &code, const LookupHttp &htt
 
 bool OpenFoodFactsLookup::knows(const QString &code) const
 {
-    // Books are not food; the remaining digits codes are.
-    return !BarcodeText::isISBN(code);
+    // Books are not food; its codes are digits (they end up in the address's path).
+    return BarcodeText::isDigits(code) && !BarcodeText::isISBN(code);
 }
 
 QVariantMap OpenFoodFactsLookup::recordOf(const QJsonObject &product)

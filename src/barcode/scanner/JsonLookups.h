@@ -13,6 +13,7 @@ class UpcItemDbLookup : public LookupProvider
 {
 public:
     QString name() const override { return QStringLiteral("upcitemdb"); }
+    bool knows(const QString &code) const override;
     QUrl defaultBase() const override { return QUrl(QStringLiteral("https://api.upcitemdb.com")); }
     int minimumIntervalMs() const override { return 10000; }
     LookupOutcome lookup(const QString &code, const LookupHttp &http) override;

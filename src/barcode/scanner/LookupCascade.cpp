@@ -123,7 +123,7 @@ LookupCascade::Result LookupCascade::lookup(const QString &code, const CancelFla
         const QString name = provider->name();
         if (!provider->knows(code) || !provider->isUsable())
             continue;
-        const QString origin = provider->base().toString();
+        const QString origin = provider->cacheOrigin();
         const QDateTime now = QDateTime::currentDateTimeUtc();
         if (const QDateTime until = m_cache.limitedUntil(name, origin); until.isValid() && until > now) {
             result.skipped << QStringLiteral("%1: limited until %2").arg(name, until.toString(Qt::ISODate));

@@ -47,6 +47,8 @@ public:
     bool isOverridden() const { return m_override.isValid(); }
     // The base actually asked: the service's own, or the override.
     QUrl base() const { return rebased(defaultBase()); }
+    // What the cache keeps this service's answers under.
+    virtual QString cacheOrigin() const { return base().toString(); }
     // `url` with scheme, host and port of the override, when there is one.
     QUrl rebased(QUrl url) const;
 

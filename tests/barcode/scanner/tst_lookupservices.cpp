@@ -359,6 +359,7 @@ private slots:
         const QJsonObject record = QJsonDocument::fromJson(shown.toUtf8()).object();
         QCOMPARE(record.value("item").toString(), QStringLiteral("Nutella"));
         QCOMPARE(record.value("manufacturer").toString(), QStringLiteral("Ferrero"));
+        QVERIFY2(record.value("notes").toString().contains(QLatin1String("openfoodfacts")), qPrintable(shown));
 
         // Pictures: three frames of one code make one record (accurate rule).
         const QString photo = QStringLiteral(STASHLY_SHARED_DIR "/testdata/barcodes/zxing-ean13-1/4.webp");

@@ -22,6 +22,12 @@ QString usage(Kind kind)
     return QStringLiteral("%1 list | %2 | remove NAME [--replace NAME]").arg(name, add);
 }
 
+// How messages name one entry of the list.
+QString noun(Kind kind)
+{
+    return kind == Kind::PaymentMethod ? QStringLiteral("payment method") : ReferenceList::commandName(kind);
+}
+
 int badUsage(CliContext &ctx, Kind kind)
 {
     ctx.err << "Usage: stashly-cli [--library PATH] " << usage(kind) << '\n';
@@ -94,7 +100,7 @@ void printList(CliContext &ctx, const ReferenceListController &lists)
 
 int runAdd(CliContext &ctx, ReferenceListController &lists, const QString &name, const Options &options)
 {
-    const QString what = ReferenceList::commandName(lists.kind());
+    const QString what = noun(lists.kind());
     if (lists.kind() == Kind::Currency && !QRegularExpression(QStringLiteral("^[A-Z]{3}$")).match(name).hasMatch()) {
         ctx.err << "A currency is named by its ISO 4217 code of three capital letters, such as EUR, not \"" << name
                 << "\"\n";
@@ -127,7 +133,7 @@ int runAdd(CliContext &ctx, ReferenceListController &lists, const QString &name,
 
 int runRemove(CliContext &ctx, ReferenceListController &lists, const QString &name, const Options &options)
 {
-    const QString what = ReferenceList::commandName(lists.kind());
+    const QString what = noun(lists.kind());
     const int row = lists.indexOfName(name);
     if (row < 0) {
         ctx.err << "There is no " << what << " \"" << name << "\"\n";

@@ -8,6 +8,7 @@
 #include "store/ManagedObjectContext.h"
 #include "ui/AttachmentsPane.h"
 #include "ui/EnhancedDetailCard.h"
+#include "ui/ImportOldCommand.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanes.h"
 #include "ui/NewRecordCommand.h"
@@ -84,6 +85,7 @@ int main(int argc, char *argv[])
         new RecordEditCommands(&window, records.get(), navigation->recordForm());
         new ScanBarcodesCommand(&window);
         new OrganisingPanes(&window, context);
+        new ImportOldCommand(&window, context, package);
     }
     window.show();
     delegate.applicationDidFinishLaunching();

@@ -3,6 +3,7 @@
 #include "DecodeCommands.h"
 #include "ExchangeCommands.h"
 #include "FileCommands.h"
+#include "ImportOldCommands.h"
 #include "InsuranceCommands.h"
 #include "LibraryCommands.h"
 #include "NavigationCommands.h"
@@ -31,5 +32,6 @@ CliRegistry makeCliRegistry()
     addWebCommands(registry);
     addCategoryCommands(registry);
     addInsuranceCommands(registry);
+    addImportOldCommands(registry);
     return registry;
 }

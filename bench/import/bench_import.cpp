@@ -2,7 +2,7 @@
 //   BENCH import_old_10k_s <s> s             importing an old library of 10,000 records with 2,000
 //                                             attached files (1,000 of them photos that get thumbnails)
 //                                             into a new library: copy, conversion, tidying, save
-//   BENCH import_old_peak_rss_mb <MB> MB     peak resident memory of the process over the run
+//   BENCH import_old_peak_rss_mb <MB> MB     peak resident memory of the process during the import
 
 #include "OldLibraryWriter.h"
 
@@ -124,6 +124,11 @@ int main(int argc, char *argv[])
     }
     TBXFirstRunSetup(&library->context()).setUpDefaults();
 
+    // The peak from here on: the import's, not the writing of the old library.
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+    clearRefs.close();
     QElapsedTimer timer;
     timer.start();
     ImportStashly1 importer(&library->context(), package);

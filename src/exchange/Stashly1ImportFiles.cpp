@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -52,8 +54,12 @@ public:
             return true;
         }
         if (!from.isDir()) {
-            if (!RecordPackageFiles::copyFile(from.filePath(), to, error))
+            // QFile::copy fills a temporary file and renames it: a file is there whole or not at all.
+            QFile source(from.filePath());
+            if (!source.copy(to)) {
+                *error = QStringLiteral("%1: %2").arg(from.filePath(), source.errorString());
                 return false;
+            }
             if (depth == 0)
                 m_result.written << to;
             return true;
@@ -89,6 +95,27 @@ QImage thumbnailImage(const QString &path)
     return image;
 }
 
+// The thumbnail in a temporary file renamed into place: whole or not at all.
+// Unlike a single file saved, a thousand in a row are not each flushed to the
+// disk; the store's save at the end of the import is what must last.
+bool writeJpeg(const QImage &image, const QString &path, QString *error)
+{
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    QImageWriter writer(&file, "jpeg");
+    writer.setQuality(Stashly1ImportFiles::thumbnailQuality);
+    if (!file.open() || !writer.write(image) || !file.flush()) {
+        *error = QStringLiteral("%1: %2").arg(path, file.error() ? file.errorString() : writer.errorString());
+        return false;
+    }
+    QFile::remove(path);
+    if (!file.rename(path)) {
+        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    file.setAutoRemove(false);
+    return true;
+}
+
 void makeThumbnails(Stashly1ImportFiles::Result &result, const QString &package, const QSet<QString> &known,
                     const std::atomic<bool> *cancel)
 {
@@ -117,7 +144,7 @@ void makeThumbnails(Stashly1ImportFiles::Result &result, const QString &package,
         }
         const QString target = RecordPackageFiles::thumbnailPath(package, recordID);
         QString error;
-        if (RecordPackageFiles::writeJpeg(image, target, Stashly1ImportFiles::thumbnailQuality, &error)) {
+        if (writeJpeg(image, target, &error)) {
             result.written << target;
             result.thumbnails.insert(recordID);
         } else {
@@ -175,7 +202,8 @@ Stashly1ImportFiles::Result Stashly1ImportFiles::run(const QString &folder, cons
                              .arg(free / 1000000);
         return result;
     }
-    if (!QDir().mkpath(inboxTarget) || !QDir().mkpath(filesTarget)) {
+    if (!QDir().mkpath(inboxTarget) || !QDir().mkpath(filesTarget)
+        || !QDir().mkpath(target.filePath(QStringLiteral("Thumbnails")))) {
         result.failure = QStringLiteral("The folders of the library %1 could not be made.").arg(package);
         return result;
     }

@@ -13,6 +13,8 @@
 #include <QImageWriter>
 #include <QTemporaryFile>
 
+#include <filesystem>
+
 namespace {
 
 // Folders nest no deeper than this in a record's folder; deeper ones are left.
@@ -45,15 +47,22 @@ public:
     // Copies a file or a folder with everything in it; links are not followed.
     bool copy(const QFileInfo &from, const QString &to, int depth, QString *error)
     {
-        if (from.isSymLink()) {
+        std::error_code ignored;
+        const auto type = std::filesystem::symlink_status(from.filePath().toStdString(), ignored).type();
+        if (type == std::filesystem::file_type::symlink) {
             m_result.problems << QStringLiteral("%1 is a link and was not copied.").arg(from.filePath());
+            return true;
+        }
+        // Pipes and devices would block the copy or read without end.
+        if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory) {
+            m_result.problems << QStringLiteral("%1 is not a file and was not copied.").arg(from.filePath());
             return true;
         }
         if (depth > kMaxDepth) {
             m_result.problems << QStringLiteral("%1 nests too deep and was not copied.").arg(from.filePath());
             return true;
         }
-        if (!from.isDir()) {
+        if (type == std::filesystem::file_type::regular) {
             // QFile::copy fills a temporary file and renames it: a file is there whole or not at all.
             QFile source(from.filePath());
             if (!source.copy(to)) {
@@ -134,7 +143,9 @@ void makeThumbnails(Stashly1ImportFiles::Result &result, const QString &package,
             continue;
         const QString recordID = Record::recordIDText(number.toDouble());
         const QString source = QDir(RecordPackageFiles::filesFolder(package, recordID)).filePath(name);
-        if (known.contains(recordID) || result.thumbnails.contains(recordID) || !QFileInfo(source).isFile())
+        std::error_code ignored;
+        if (known.contains(recordID) || result.thumbnails.contains(recordID)
+            || !std::filesystem::is_regular_file(QFile::encodeName(source).toStdString(), ignored))
             continue;
         const QImage image = thumbnailImage(source);
         if (image.isNull()) {

@@ -17,9 +17,11 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QImage>
-#include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
+
+#include <filesystem>
+
+#include <sys/stat.h>
 
 using NavigationTestSupport::TestLibrary;
 using OldLibraryWriter::Object;
@@ -38,8 +40,10 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        QByteArray hash = "dir";
-        if (!it.fileInfo().isDir()) {
+        const QFileInfo info = it.fileInfo();
+        QByteArray hash = info.isSymLink() ? "link to " + QFile::encodeName(info.symLinkTarget())
+                                           : QByteArray(info.isDir() ? "dir" : "special");
+        if (!info.isSymLink() && std::filesystem::is_regular_file(QFile::encodeName(path).toStdString())) {
             QFile file(path);
             file.open(QIODevice::ReadOnly);
             hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
@@ -274,6 +278,33 @@ private slots:
         QCOMPARE(snapshot(folder), untouched);
     }
 
+    void runsTheFileWorkOnAWorkerThread()
+    {
+        auto library = newLibrary();
+        const QString folder = writeSampleLibrary(QStringLiteral("Async"));
+        ImportStashly1 importer(library->context.get(), library->package);
+        std::optional<ImportStashly1::Outcome> outcome;
+        connect(&importer, &ImportStashly1::finished, this,
+                [&outcome](const ImportStashly1::Outcome &o) { outcome = o; });
+        QList<std::pair<qint64, qint64>> copying;
+        connect(&importer, &ImportStashly1::progressChanged, this,
+                [&copying](qint64 value, qint64 maximum, const QString &label) {
+                    if (label == QLatin1String("Copying..."))
+                        copying.append({ value, maximum });
+                });
+
+        QVERIFY(importer.startImportOfStashlyDBFile(folder));
+        QVERIFY(importer.isRunning());
+        QVERIFY(!importer.startImportOfStashlyDBFile(folder)); // one import at a time
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+        QVERIFY(!importer.isRunning());
+        QVERIFY2(outcome->succeeded, qPrintable(outcome->failure));
+        QCOMPARE(fetch(*library->context, Record::Entity).size(), 2);
+        // One step per inbox file and record folder, up to the end.
+        QVERIFY(!copying.isEmpty());
+        QCOMPARE(copying.last(), std::make_pair(qint64(3), qint64(3)));
+    }
+
     void keyedArchiveNotes()
     {
         // An attributed string archived the way the first generation's store keeps transformable values.
@@ -359,6 +390,32 @@ private slots:
         if (!imports)
             QCOMPARE(QDir(library->package + QStringLiteral("/Files")).entryList(), filesBefore);
         QVERIFY(!context.hasChanges());
+        QCOMPARE(snapshot(folder), untouched);
+    }
+
+    void linksAndPipesInTheOldFolderAreNotFollowed()
+    {
+        auto library = newLibrary();
+        const QString folder = writeSampleLibrary(QStringLiteral("Hostile"));
+        const QString secret = m_dir.filePath(QStringLiteral("secret.txt"));
+        OldLibraryWriter::writeFile(secret, "not for the library");
+        const QString record = folder + QStringLiteral("/Repository/") + kSecondID;
+        QVERIFY(QFile::link(secret, record + QStringLiteral("/link.txt")));
+        QVERIFY(QFile::link(m_dir.path(), folder + QStringLiteral("/Repository/310000000.000000")));
+        QCOMPARE(mkfifo(QFile::encodeName(record + QStringLiteral("/pipe")).constData(), 0600), 0);
+        const QMap<QString, QByteArray> untouched = snapshot(folder);
+
+        ImportStashly1 importer(library->context.get(), library->package);
+        const ImportStashly1::Outcome outcome = importer.importFolder(folder);
+        QVERIFY2(outcome.succeeded, qPrintable(outcome.failure));
+        const QString copied = RecordPackageFiles::filesFolder(library->package, kSecondID);
+        QVERIFY(QFileInfo::exists(copied + QStringLiteral("/a.txt")));
+        QVERIFY(!QFileInfo::exists(copied + QStringLiteral("/link.txt")));
+        QVERIFY(!QFileInfo::exists(copied + QStringLiteral("/pipe")));
+        QVERIFY(!QFileInfo::exists(library->package + QStringLiteral("/Files/310000000.000000")));
+        const QString report = outcome.problems.join(u'\n');
+        QVERIFY2(report.contains(QStringLiteral("link.txt is a link")) && report.contains("pipe is not a file"),
+                 qPrintable(report));
         QCOMPARE(snapshot(folder), untouched);
     }
 

@@ -58,6 +58,7 @@ ImportStashly1::~ImportStashly1()
     if (m_worker) {
         m_cancel = true;
         m_worker->wait();
+        delete m_worker;
     }
 }
 

@@ -4,14 +4,13 @@
 #include "core/TBXFirstRunSetup.h"
 #include "exchange/ImportStashly1.h"
 #include "exchange/Stashly1DBLocator.h"
+#include "ui/FileMenuPlacement.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QMenu>
 #include <QProgressDialog>
-
-#include <algorithm>
 
 namespace {
 
@@ -27,14 +26,7 @@ QMenu *importMenu(MainWindow *window)
         return existing;
     auto *menu = new QMenu(QObject::tr("Import"), file);
     menu->setObjectName(QStringLiteral("importMenu"));
-    // Above the separator before Quit.
-    const QList<QAction *> actions = file->actions();
-    const auto quit = std::find_if(actions.cbegin(), actions.cend(),
-                                   [](const QAction *a) { return a->menuRole() == QAction::QuitRole; });
-    QAction *before = quit == actions.cend() ? nullptr : *quit;
-    if (before && quit != actions.cbegin() && (*(quit - 1))->isSeparator())
-        before = *(quit - 1);
-    file->insertMenu(before, menu);
+    insertBeforeQuit(file, menu);
     return menu;
 }
 

@@ -1,0 +1,17 @@
+#include "ui/FileMenuPlacement.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <algorithm>
+
+void insertBeforeQuit(QMenu *file, QMenu *submenu)
+{
+    const QList<QAction *> actions = file->actions();
+    const auto quit = std::find_if(actions.cbegin(), actions.cend(),
+                                   [](const QAction *a) { return a->menuRole() == QAction::QuitRole; });
+    QAction *before = quit == actions.cend() ? nullptr : *quit;
+    if (before && quit != actions.cbegin() && (*(quit - 1))->isSeparator())
+        before = *(quit - 1);
+    file->insertMenu(before, submenu);
+}

@@ -97,6 +97,14 @@ bool cliTakeRecordChoice(const QString &option, const QString &value, bool withL
     return true;
 }
 
+bool cliTakeRecordChoices(const QStringList &args, int from, CliRecordChoice *choice)
+{
+    for (int i = from; i < args.size(); i += 2)
+        if (i + 1 >= args.size() || !cliTakeRecordChoice(args.at(i), args.at(i + 1), false, choice))
+            return false;
+    return choice->category.isEmpty() || choice->smartFolder.isEmpty();
+}
+
 Record *cliFindRecord(CliContext &ctx, ManagedObjectContext &context, const QString &id)
 {
     bool ok = false;

@@ -31,6 +31,9 @@ struct CliRecordChoice
 // Takes `option` with its `value` into the choice when it is one of
 // --category, --smart-folder, --search or (when `withLocations`) --location.
 bool cliTakeRecordChoice(const QString &option, const QString &value, bool withLocations, CliRecordChoice *choice);
+// Takes every option pair of args from `from` on (see cliTakeRecordChoice, without
+// locations); false for anything else, a missing value, or both a category and a smart folder.
+bool cliTakeRecordChoices(const QStringList &args, int from, CliRecordChoice *choice);
 
 // The records the list view shows for a row (a category, a smart folder, or All
 // Records when both are empty), a search text and a location choice, in the

@@ -22,19 +22,19 @@ static std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[]
         return std::make_unique<QCoreApplication>(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!pageEngine)
-        return std::make_unique<QGuiApplication>(argc, argv);
-    // The engine's sandbox refuses to start as root.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The engine's start-up chatter goes to the log, not between our own lines.
+    // The platform's and the engine's start-up chatter goes to the log, not between our own lines.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
         if (type == QtFatalMsg || type == QtCriticalMsg)
             Log::always(message);
         else
             Log::entry(message);
     });
+    if (!pageEngine)
+        return std::make_unique<QGuiApplication>(argc, argv);
+    // The engine's sandbox refuses to start as root.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 

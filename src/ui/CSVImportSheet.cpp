@@ -41,7 +41,8 @@ void CSVImportSheet::showMapping()
         m_ui->currencyPopup->addItems(m_model->currencies());
         m_ui->currencyPopup->setCurrentIndex(m_model->currencies().indexOf(m_model->currencySelection()));
     }
-    buildPopups();
+    // The pop-ups are made as the model takes a file in.
+    refreshPopups();
     showError();
     // A file that could not be read has nothing to import.
     m_ui->importButton->setEnabled(m_model->rowCount() > 0);

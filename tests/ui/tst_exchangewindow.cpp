@@ -105,6 +105,10 @@ private slots:
         QVERIFY(sheet->isVisible());
         QCOMPARE(sheet->findChild<QTableView *>("mappingTable")->model()->rowCount(), 3);
         QVERIFY(sheet->findChild<QCheckBox *>("skipFirstRowCheckbox")->isChecked());
+        int popups = 0; // one per column, none left over from an earlier file
+        for (const QComboBox *popup : sheet->findChildren<QComboBox *>())
+            popups += popup->objectName().startsWith("assignmentPopup") && popup->isVisible();
+        QCOMPARE(popups, 3);
         choose(sheet->assignmentPopup(0), "Item");
         QVERIFY(!offered(sheet->assignmentPopup(1)).contains("Item"));
         QVERIFY(offered(sheet->assignmentPopup(1)).contains("Custom Field"));

@@ -1,5 +1,7 @@
 #include "CliRecordList.h"
 
+#include "CliLibrary.h"
+
 #include "core/Record.h"
 #include "navigation/ListViewController.h"
 #include "navigation/RecordFilterCombination.h"
@@ -103,6 +105,17 @@ bool cliTakeRecordChoices(const QStringList &args, int from, CliRecordChoice *ch
         if (i + 1 >= args.size() || !cliTakeRecordChoice(args.at(i), args.at(i + 1), false, choice))
             return false;
     return choice->category.isEmpty() || choice->smartFolder.isEmpty();
+}
+
+int cliUseListedRecords(CliContext &ctx, const CliRecordChoice &choice,
+                        const std::function<int(const QList<ManagedObject *> &)> &use)
+{
+    std::unique_ptr<CliLibrary> library = CliLibrary::open(ctx, CliLibrary::Access::Read);
+    if (!library)
+        return 1;
+    const std::optional<QList<ManagedObject *>> records
+        = cliListedRecords(ctx, library->context(), choice.category, choice.smartFolder, choice.search, {});
+    return records ? use(*records) : 1;
 }
 
 Record *cliFindRecord(CliContext &ctx, ManagedObjectContext &context, const QString &id)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class ManagedObject;
@@ -42,6 +43,12 @@ bool cliTakeRecordChoices(const QStringList &args, int from, CliRecordChoice *ch
 std::optional<QList<ManagedObject *>> cliListedRecords(CliContext &ctx, ManagedObjectContext &context,
                                                        const QString &category, const QString &smartFolder,
                                                        const QString &search, const QStringList &locations);
+
+// Opens the library read-only and gives `use` the records of `choice` (without
+// locations) as cliListedRecords() finds them; `use`'s status, or 1 when the
+// library cannot be opened or the choice names nothing.
+int cliUseListedRecords(CliContext &ctx, const CliRecordChoice &choice,
+                        const std::function<int(const QList<ManagedObject *> &)> &use);
 
 // The record whose recordID text is `id` (or whose number `id` reads as); none,
 // after one line on ctx.err, when there is no such record.

@@ -36,20 +36,15 @@ int runExportCsv(CliContext &ctx, const QStringList &args)
     if (!cliTakeRecordChoices(args, 1, &choice))
         return usage(ctx, kExportUsage);
 
-    std::unique_ptr<CliLibrary> library = CliLibrary::open(ctx, CliLibrary::Access::Read);
-    if (!library)
-        return 1;
-    const std::optional<QList<ManagedObject *>> records
-        = cliListedRecords(ctx, library->context(), choice.category, choice.smartFolder, choice.search, {});
-    if (!records)
-        return 1;
-    QString error, written;
-    if (!CSVImportExport::exportRecords(file, *records, QLocale::system(), &error, &written)) {
-        ctx.err << error << '\n';
-        return 1;
-    }
-    ctx.out << written << '\n';
-    return 0;
+    return cliUseListedRecords(ctx, choice, [&](const QList<ManagedObject *> &records) {
+        QString error, written;
+        if (!CSVImportExport::exportRecords(file, records, QLocale::system(), &error, &written)) {
+            ctx.err << error << '\n';
+            return 1;
+        }
+        ctx.out << written << '\n';
+        return 0;
+    });
 }
 
 // The field title an attribute named in --map stands for.

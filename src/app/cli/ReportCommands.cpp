@@ -1,6 +1,5 @@
 #include "ReportCommands.h"
 
-#include "CliLibrary.h"
 #include "CliRecordList.h"
 
 #include "exchange/PrintFromTemplate.h"
@@ -29,29 +28,24 @@ int runReport(CliContext &ctx, const QStringList &args)
         return 1;
     }
 
-    std::unique_ptr<CliLibrary> library = CliLibrary::open(ctx, CliLibrary::Access::Read);
-    if (!library)
-        return 1;
-    const std::optional<QList<ManagedObject *>> records
-        = cliListedRecords(ctx, library->context(), choice.category, choice.smartFolder, choice.search, {});
-    if (!records)
-        return 1;
-    const QLocale locale = QLocale::system();
-    const std::optional<QString> html = PrintFromTemplate::reportHtml(PrintFromTemplate::templateText(), *records,
-                                                                      locale, QDateTime::currentDateTime());
-    if (!html) {
-        ctx.err << "The report template lacks its header or row block\n";
-        return 1;
-    }
-    QString error;
-    const bool written = suffix == QLatin1String("pdf") ? PrintFromTemplate::writePdf(file, *html, locale, &error)
-                                                        : PrintFromTemplate::writeHtml(file, *html, &error);
-    if (!written) {
-        ctx.err << error << '\n';
-        return 1;
-    }
-    ctx.out << file << '\n';
-    return 0;
+    return cliUseListedRecords(ctx, choice, [&](const QList<ManagedObject *> &records) {
+        const QLocale locale = QLocale::system();
+        const std::optional<QString> html = PrintFromTemplate::reportHtml(PrintFromTemplate::templateText(), records,
+                                                                          locale, QDateTime::currentDateTime());
+        if (!html) {
+            ctx.err << "The report template lacks its header or row block\n";
+            return 1;
+        }
+        QString error;
+        const bool written = suffix == QLatin1String("pdf") ? PrintFromTemplate::writePdf(file, *html, locale, &error)
+                                                            : PrintFromTemplate::writeHtml(file, *html, &error);
+        if (!written) {
+            ctx.err << error << '\n';
+            return 1;
+        }
+        ctx.out << file << '\n';
+        return 0;
+    });
 }
 
 } // namespace

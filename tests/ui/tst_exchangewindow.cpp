@@ -19,11 +19,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace NavigationTestSupport;
 
@@ -126,6 +128,29 @@ private slots:
         QTest::qWait(0); // the event-loop turn ends
         lib.undo.undo();
         QCOMPARE(lib.items(), QStringList());
+    }
+
+    // Cancel in the progress sheet: nothing imported, no alert.
+    void cancelledImport()
+    {
+        Library lib;
+        MainWindow window;
+        RecordController controller(lib.context.get(), lib.package);
+        CSVImportCommand command(&window, &controller);
+        window.show();
+        command.openFile(file("Name\nA\nB\nC\nD\n"));
+        choose(command.sheet()->assignmentPopup(0), "Item");
+        // Pressed as soon as the progress sheet lets events through.
+        QTimer::singleShot(0, &window, [&window] {
+            if (auto *progress = window.findChild<QProgressDialog *>())
+                progress->cancel();
+        });
+        QSignalSpy finished(&command, &CSVImportCommand::importFinished);
+        command.sheet()->importButton();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), 0);
+        QCOMPARE(lib.items(), QStringList());
+        QVERIFY(m_alerts.alerts().isEmpty());
     }
 
     // A malformed file: the sheet shows the line, has no rows and cannot

@@ -9,6 +9,7 @@
 #include "PredicateCommands.h"
 #include "RecordCommands.h"
 #include "ReferenceListCommands.h"
+#include "ReportCommands.h"
 #include "ScanCommands.h"
 #include "SettingsCommands.h"
 #include "StoreCommands.h"
@@ -25,6 +26,7 @@ CliRegistry makeCliRegistry()
     addRecordCommands(registry);
     addNavigationCommands(registry);
     addExchangeCommands(registry);
+    addReportCommands(registry);
     addReferenceListCommands(registry);
     addFileCommands(registry);
     addScanCommands(registry);

@@ -9,6 +9,7 @@
 #include "PredicateCommands.h"
 #include "RecordCommands.h"
 #include "ReferenceListCommands.h"
+#include "RelocateCommands.h"
 #include "ScanCommands.h"
 #include "SettingsCommands.h"
 #include "StoreCommands.h"
@@ -31,5 +32,6 @@ CliRegistry makeCliRegistry()
     addWebCommands(registry);
     addCategoryCommands(registry);
     addInsuranceCommands(registry);
+    addRelocateCommands(registry);
     return registry;
 }

@@ -5,8 +5,11 @@
 #include "base/SidebarFavorites.h"
 #include "base/TBXRunAlertPanel.h"
 #include "core/Library.h"
+#include "core/LibraryLock.h"
 #include "core/Stashly2_AppDelegate.h"
 #include "store/ManagedObjectContext.h"
+#include "store/Stashly2_DataModel.h"
+#include "store/StoreFileCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,8 +118,8 @@ std::optional<QString> DatabaseRelocation::copyTarget(const QString &currentPack
         *why = QStringLiteral("%1 lies inside the library in use; choose a folder outside it.").arg(target);
         return std::nullopt;
     }
-    if (info.exists() && looksLikePackage(target)) {
-        *why = QStringLiteral("%1 is a library itself; choose the folder to put the library in.").arg(target);
+    if (looksLikePackage(target)) {
+        *why = QStringLiteral("%1 is a library package; choose the folder to put the library in.").arg(target);
         return std::nullopt;
     }
     const QFileInfo existing(package);
@@ -154,6 +157,17 @@ std::optional<QString> DatabaseRelocation::chosenPackage(const QString &currentP
     for (const QString &folder : { QStringLiteral("Files"), InboxFolder, QStringLiteral("Thumbnails") })
         if (!QFileInfo(dir.filePath(folder)).isDir())
             return std::nullopt;
+    // Found out now rather than by the relaunch, which would be stuck on it.
+    const StoreFileCheck::Result check = StoreFileCheck::check(store.filePath(), Stashly2_DataModel::model());
+    if (check.status != StoreFileCheck::Status::Ok) {
+        *why = check.message;
+        return std::nullopt;
+    }
+    const LibraryLock::Result lock = LibraryLock::acquire(package);
+    if (lock.status == LibraryLock::Status::Busy) {
+        *why = lock.message;
+        return std::nullopt;
+    }
     why->clear();
     return package;
 }

@@ -106,7 +106,7 @@ private slots:
         QTest::newRow("link into the library") << QStringList { "link" } << 1 << "inside the library";
         QTest::newRow("holds a library") << QStringList { "holder", "--copy" } << 1 << "already holds";
         QTest::newRow("a library copied into")
-            << QStringList { "Other.stashlyd", "--copy" } << 1 << "is a library itself";
+            << QStringList { "Other.stashlyd", "--copy" } << 1 << "is a library package";
         QTest::newRow("not a library to switch to") << QStringList { "Empty.stashlyd" } << 1 << "valid Stashly";
         QTest::newRow("the library in use") << QStringList { "Old.stashlyd" } << 1 << "the one in use";
     }

@@ -285,7 +285,9 @@ private slots:
         QTest::newRow("the library's own folder") << "."
                                                   << "already in";
         QTest::newRow("a library itself") << "Other.stashlyd"
-                                          << "is a library itself";
+                                          << "is a library package";
+        QTest::newRow("a new folder named as a library") << "new/Missing.stashlyd"
+                                                         << "is a library package";
         QTest::newRow("a file") << "plain.txt"
                                 << "is a file";
         QTest::newRow("a dangling link") << "dangling"
@@ -357,6 +359,12 @@ private slots:
         QTest::newRow("inside the library") << "Old.stashlyd/Files/Nested.stashlyd"
                                             << ""
                                             << "inside the library";
+        QTest::newRow("a store that is not ours") << "Bad.stashlyd"
+                                                  << ""
+                                                  << "is not a Stashly library store";
+        QTest::newRow("being changed") << "Other.stashlyd"
+                                       << ""
+                                       << "is being changed by";
     }
 
     void chooseAnotherValidation()
@@ -378,7 +386,13 @@ private slots:
         QString error;
         QVERIFY(Library::open({ m_package + QStringLiteral("/Files/Nested.stashlyd"), Library::Access::Change, 0, {} },
                               &error));
+        for (const char *folder : { "Files", "StashInbox", "Thumbnails" })
+            QDir().mkpath(path(QStringLiteral("Bad.stashlyd/")) + QLatin1String(folder));
+        writeFile(path(QStringLiteral("Bad.stashlyd/sqldata")), QByteArray(4096, 'x'));
         SidebarFavorites::add(QStringLiteral("/elsewhere/StashInbox"));
+        LibraryLock::Result writer;
+        if (QTest::currentDataTag() == QByteArray("being changed"))
+            writer = LibraryLock::acquire(other);
 
         m_chosen = path(chosen);
         DatabaseRelocation relocation(host());

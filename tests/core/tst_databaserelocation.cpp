@@ -3,8 +3,10 @@
 #include "base/SidebarFavorites.h"
 #include "base/TBXRunAlertPanel.h"
 #include "core/DatabaseRelocation.h"
+#include "core/DatabaseTools.h"
 #include "core/Library.h"
 #include "core/LibraryLock.h"
+#include "core/Stashly2_AppDelegate.h"
 #include "store/FetchRequest.h"
 #include "store/ManagedObject.h"
 #include "store/ManagedObjectContext.h"
@@ -450,6 +452,33 @@ private slots:
                                                    { defaultPath, defaultPath } }));
         QVERIFY(!QFileInfo::exists(defaultPath));
         QVERIFY(m_alerts.alerts().isEmpty());
+    }
+
+    // In the program: unsaved changes are saved into the copy first, then the
+    // old package loses its lock file, the settings name the copy and the
+    // program quits to come back on it.
+    void inTheProgramTheCopyHoldsUnsavedChangesAndTheProgramRestarts()
+    {
+        Settings::setValue(Settings::DatabasePath, m_package);
+        int quits = 0;
+        Stashly2_AppDelegate delegate;
+        delegate.setHost({ {}, {}, {}, [&quits] { ++quits; }, {} });
+        QVERIFY(delegate.openLibrary(Library::Access::Change));
+        QVERIFY(DatabaseTools::lockDatabaseAtPath(m_package));
+        delegate.managedObjectContext()
+            ->insertNewObject(QStringLiteral("Location"))
+            ->setValue(QStringLiteral("locationName"), QStringLiteral("Loft"));
+
+        DatabaseRelocation::Host host = DatabaseRelocation::applicationHost();
+        m_chosen = path(QStringLiteral("disk"));
+        host.chooseFolder = [this](const QString &) { return m_chosen; };
+        DatabaseRelocation relocation(host);
+        QVERIFY(copyAndMove(relocation));
+        const QString copy = m_chosen + QStringLiteral("/Stashly Library.stashlyd");
+        QCOMPARE(Settings::text(Settings::DatabasePath), copy);
+        QCOMPARE(quits, 1);
+        QVERIFY(!DatabaseTools::isDatabaseLockedAtPath(m_package));
+        QCOMPARE(locationCount(copy), 3);
     }
 
     // Changes not yet saved would land in the old library at quit: a copy

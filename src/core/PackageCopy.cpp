@@ -13,6 +13,9 @@
 #include <QSqlQuery>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -55,10 +58,76 @@ QString readLink(const QString &path)
     return n < 0 ? QString() : QFile::decodeName(buffer.left(int(n)));
 }
 
-bool syncFile(const QString &path)
+QString errorText(int error)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// One regular file, with its permissions and times. Unlike QFile::copy it does
+// not sync every file: the whole copy is synced once at its end.
+bool copyFile(const QString &from, const QString &to, QString *error)
+{
+    const auto failed = [&](int e) {
+        *error = QStringLiteral("The file %1 could not be copied to %2: %3").arg(from, to, errorText(e));
+        return false;
+    };
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (in < 0)
+        return failed(errno);
+    struct stat st = {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return true; // swapped for something else since it was listed: nothing to copy
+    }
+    const QByteArray target = QFile::encodeName(to);
+    const int out
+        = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 07777);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        return failed(e);
+    }
+    int e = 0;
+    bool ranges = true;
+    for (;;) {
+        ssize_t n = -1;
+        if (ranges) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                ranges = false;
+                continue;
+            }
+        } else {
+            char buffer[1 << 16];
+            n = ::read(in, buffer, sizeof buffer);
+            for (ssize_t written = 0; n > 0 && written < n;) {
+                const ssize_t w = ::write(out, buffer + written, size_t(n - written));
+                if (w < 0 && errno != EINTR) {
+                    n = -1;
+                    break;
+                }
+                written += std::max<ssize_t>(w, 0);
+            }
+        }
+        if (n == 0)
+            break;
+        if (n < 0 && errno != EINTR) {
+            e = errno;
+            break;
+        }
+    }
+    if (e == 0) {
+        const struct timespec times[2] = { st.st_atim, st.st_mtim };
+        ::futimens(out, times);
+    }
+    if (::close(out) != 0 && e == 0)
+        e = errno;
+    ::close(in);
+    if (e != 0) {
+        ::unlink(target.constData());
+        return failed(e);
+    }
+    return true;
 }
 
 } // namespace
@@ -115,10 +184,6 @@ bool PackageCopy::snapshotStore(const QString &store, const QString &copy, QStri
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
-    if (ok && !syncFile(copy)) {
-        *error = QStringLiteral("The copy of the library store %1 could not be written to disk.").arg(copy);
-        return false;
-    }
     return ok;
 }
 
@@ -146,11 +211,7 @@ bool PackageCopy::copyTree(const QString &from, const QString &to, QString *erro
     }
     if (!info.isFile())
         return true; // a pipe, socket or device holds no data of ours
-    QFile source(from);
-    if (source.copy(to))
-        return true;
-    *error = QStringLiteral("The file %1 could not be copied to %2: %3").arg(from, to, source.errorString());
-    return false;
+    return copyFile(from, to, error);
 }
 
 bool PackageCopy::removeTree(const QString &path)
@@ -262,6 +323,14 @@ PackageCopy::Result PackageCopy::run(const Progress &progress, const std::atomic
             advance();
         }
     }
+    // On disk before the program is switched to it.
+    const int fd = ::open(QFile::encodeName(m_to).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int e = fd < 0 || ::syncfs(fd) != 0 ? errno : 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (e != 0)
+        return fail(Step::Sync, QStringLiteral("Stashly 2: copy files failure: %1"),
+                    QStringLiteral("The copy at %1 could not be written to disk: %2").arg(m_to, errorText(e)));
     result.ok = true;
     return result;
 }

@@ -42,6 +42,7 @@ public:
         CopyThumbnails,
         CreateInbox,
         CopyInbox,
+        Sync, // the copy could not be written to disk
         Cancelled,
     };
 

@@ -138,6 +138,17 @@ private slots:
             .insertNewObject(QStringLiteral("Location"))
             ->setValue(QStringLiteral("locationName"), QStringLiteral("Garage"));
         QVERIFY(open->context().save(&error));
+        // A link stays a link; a read-only file keeps its mode and date (owner,
+        // group and others: the "user" flags say what we may do, as root anything).
+        QVERIFY(QFile::link(QStringLiteral("manual.txt"), m_package + QStringLiteral("/Files/2000.5/link")));
+        const QString manual = m_package + QStringLiteral("/Files/2000.5/manual.txt");
+        const QDateTime bought(QDate(2019, 5, 4), QTime(10, 0), Qt::UTC);
+        {
+            QFile file(manual);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(bought, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(QFile::setPermissions(manual, QFile::ReadOwner | QFile::ReadGroup));
         auto before = snapshot(m_package);
 
         m_chosen = path(QStringLiteral("elsewhere/new"));
@@ -155,9 +166,14 @@ private slots:
         copied.remove(Library::StoreFileName);
         QCOMPARE(copied.keys(),
                  (QStringList { "Files", "Files/1000.5", "Files/1000.5/receipt.pdf", "Files/2000.5",
-                                "Files/2000.5/manual.txt", "StashInbox", "StashInbox/new.pdf", "Temp", "Thumbnails",
-                                "Thumbnails/1000.5" }));
+                                "Files/2000.5/link", "Files/2000.5/manual.txt", "StashInbox", "StashInbox/new.pdf",
+                                "Temp", "Thumbnails", "Thumbnails/1000.5" }));
         QCOMPARE(copied.value("Files/1000.5/receipt.pdf"), QByteArray("receipt"));
+        QCOMPARE(QFileInfo(copy + QStringLiteral("/Files/2000.5/link")).symLinkTarget(),
+                 copy + QStringLiteral("/Files/2000.5/manual.txt"));
+        const QFileInfo copiedManual(copy + QStringLiteral("/Files/2000.5/manual.txt"));
+        QCOMPARE(copiedManual.permissions() & 0x7077, QFile::ReadOwner | QFile::ReadGroup);
+        QCOMPARE(copiedManual.lastModified().toUTC(), bought);
         auto after = snapshot(m_package);
         for (auto *tree : { &after, &before })
             for (const QString &name : tree->keys())

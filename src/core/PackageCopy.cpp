@@ -2,6 +2,8 @@
 
 #include "base/Workspace.h"
 #include "core/Library.h"
+#include "store/Stashly2_DataModel.h"
+#include "store/StoreFileCheck.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -184,7 +186,15 @@ bool PackageCopy::snapshotStore(const QString &store, const QString &copy, QStri
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
-    return ok;
+    if (!ok)
+        return false;
+    // The copy is what the program will open next: it must open.
+    const StoreFileCheck::Result check = StoreFileCheck::check(copy, Stashly2_DataModel::model());
+    if (check.status != StoreFileCheck::Status::Ok) {
+        *error = check.message;
+        return false;
+    }
+    return true;
 }
 
 bool PackageCopy::copyTree(const QString &from, const QString &to, QString *error)

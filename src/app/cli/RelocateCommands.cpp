@@ -24,16 +24,17 @@ bool isPackageFolder(const QString &path)
             || QFileInfo::exists(QDir(path).filePath(Library::StoreFileName)));
 }
 
-// Names the new package in the settings, with the inbox favourite following it.
-bool useLibrary(CliContext &ctx, const QString &packagePath, const DatabaseRelocation::Publications &publications)
+// Names the new package in the settings, and the inbox favourite follows it;
+// when the settings cannot be written, the favourite stays with the old one.
+bool useLibrary(CliContext &ctx, const QString &oldPath, const QString &packagePath,
+                const DatabaseRelocation::Publications &publications)
 {
-    DatabaseRelocation::putBackPublications(publications, packagePath);
     Settings::clearWriteError();
-    if (!Settings::setValue(Settings::DatabasePath, packagePath)) {
+    const bool written = Settings::setValue(Settings::DatabasePath, packagePath);
+    DatabaseRelocation::putBackPublications(publications, written ? packagePath : oldPath);
+    if (!written)
         ctx.err << Settings::writeError() << '\n';
-        return false;
-    }
-    return true;
+    return written;
 }
 
 // Switching moves nothing: refused only while another program writes the
@@ -50,7 +51,7 @@ int switchTo(CliContext &ctx, const QString &current, const QString &target)
         lock = std::move(held.lock);
     }
     Log::always(QStringLiteral("changeDataStoreLocationFrom: %1 to: %2").arg(current, target));
-    if (!useLibrary(ctx, target, DatabaseRelocation::takeDownPublications()))
+    if (!useLibrary(ctx, current, target, DatabaseRelocation::takeDownPublications()))
         return 1;
     ctx.out << "Stashly now uses the library " << target << '\n';
     return 0;
@@ -80,11 +81,8 @@ int copyTo(CliContext &ctx, const QString &current, const QString &folder, bool 
         ctx.err << "Copy Failed: The following error has occurred: " << result.reason << '\n';
         return 1;
     }
-    if (!Library::open({ *target, Library::Access::Read, 0, {} }, &why) || !useLibrary(ctx, *target, publications)) {
-        if (!why.isEmpty())
-            ctx.err << why << '\n';
+    if (!useLibrary(ctx, current, *target, publications)) {
         PackageCopy::removeTree(*target);
-        DatabaseRelocation::putBackPublications(publications, current);
         return 1;
     }
     Log::always(QStringLiteral("changeDataStoreLocationFrom: %1 to: %2").arg(current, *target));

@@ -9,6 +9,7 @@
 #include "PredicateCommands.h"
 #include "RecordCommands.h"
 #include "ReferenceListCommands.h"
+#include "RelocateCommands.h"
 #include "ReportCommands.h"
 #include "ScanCommands.h"
 #include "SettingsCommands.h"
@@ -33,5 +34,6 @@ CliRegistry makeCliRegistry()
     addWebCommands(registry);
     addCategoryCommands(registry);
     addInsuranceCommands(registry);
+    addRelocateCommands(registry);
     return registry;
 }

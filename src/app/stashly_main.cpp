@@ -18,8 +18,10 @@
 #include "ui/TextEditingNotifier.h"
 #include "ui/WebPanes.h"
 #include "ui/WelcomeSheet.h"
+#include "ui/iPhotoBrowser.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -84,6 +86,7 @@ int main(int argc, char *argv[])
         new RecordEditCommands(&window, records.get(), navigation->recordForm());
         new ScanBarcodesCommand(&window);
         new OrganisingPanes(&window, context);
+        iPhotoBrowser::install(&window, QDir::homePath());
     }
     window.show();
     delegate.applicationDidFinishLaunching();

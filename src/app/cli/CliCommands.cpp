@@ -6,6 +6,7 @@
 #include "InsuranceCommands.h"
 #include "LibraryCommands.h"
 #include "NavigationCommands.h"
+#include "PhotoCommands.h"
 #include "PredicateCommands.h"
 #include "RecordCommands.h"
 #include "ReferenceListCommands.h"
@@ -31,5 +32,6 @@ CliRegistry makeCliRegistry()
     addWebCommands(registry);
     addCategoryCommands(registry);
     addInsuranceCommands(registry);
+    addPhotoCommands(registry);
     return registry;
 }

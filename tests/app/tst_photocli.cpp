@@ -70,7 +70,9 @@ private slots:
         QFETCH(QString, album);
         QFETCH(int, status);
         QFETCH(QString, text);
-        const QString photos = PhotoFixtures::photosLibrary(m_dir.filePath("N.photoslibrary"));
+        const QString photos = m_dir.filePath("N.photoslibrary");
+        if (!QFileInfo::exists(photos))
+            PhotoFixtures::photosLibrary(photos);
         QString out, err;
         QCOMPARE(run({ "photos", "pictures", album, "--source", photos }, &out, &err), status);
         QVERIFY2((status == 0 ? out : err).contains(text), qPrintable(out + err));

@@ -46,7 +46,7 @@ QVariant PhotoPictureModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole: {
         const auto found = m_thumbnails.constFind(path);
         if (found != m_thumbnails.cend() && !found->isNull())
-            return *found;
+            return *found; // an icon, so that the view draws it at its icon size
         if (found != m_thumbnails.cend())
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         requestThumbnail(path);
@@ -68,7 +68,7 @@ void PhotoPictureModel::requestThumbnail(const QString &path) const
         QImageReader reader(path);
         reader.setAutoTransform(true);
         const QSize size = reader.size();
-        if (size.isValid())
+        if (size.isValid() && (size.width() > thumbnailSize || size.height() > thumbnailSize))
             reader.setScaledSize(size.scaled(thumbnailSize, thumbnailSize, Qt::KeepAspectRatio));
         const QImage image = reader.read();
         QMetaObject::invokeMethod(
@@ -86,7 +86,8 @@ void PhotoPictureModel::thumbnailReady(int generation, const QString &path, cons
     if (generation != m_generation)
         return;
     m_pending.remove(path);
-    m_thumbnails.insert(path, image); // a null image marks a file that cannot be shown
+    // A null icon marks a file that cannot be shown.
+    m_thumbnails.insert(path, image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
     for (qsizetype row = m_paths.indexOf(path); row >= 0; row = m_paths.indexOf(path, row + 1))
         emit dataChanged(index(int(row)), index(int(row)), { Qt::DecorationRole });
 }

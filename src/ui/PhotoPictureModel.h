@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QIcon>
 #include <QImage>
 #include <QSet>
 #include <QStringList>
@@ -35,6 +36,6 @@ private:
 
     QStringList m_paths;
     int m_generation = 0;
-    mutable QHash<QString, QImage> m_thumbnails;
+    mutable QHash<QString, QIcon> m_thumbnails;
     mutable QSet<QString> m_pending;
 };

@@ -57,7 +57,12 @@ private slots:
         QCOMPARE(browser->pictureModel()->paths(), QStringList { b });
         const QModelIndex first = browser->pictureModel()->index(0);
         browser->pictureModel()->data(first, Qt::DecorationRole);
-        QTRY_VERIFY(browser->pictureModel()->data(first, Qt::DecorationRole).typeId() == QMetaType::QImage);
+        // The thumbnail arrives from a worker in place of the placeholder.
+        const auto thumbnailColour = [&] {
+            const QIcon icon = qvariant_cast<QIcon>(browser->pictureModel()->data(first, Qt::DecorationRole));
+            return icon.pixmap(QSize(8, 6)).toImage().pixelColor(4, 3);
+        };
+        QTRY_COMPARE(thumbnailColour(), QColor(Qt::darkCyan));
 
         std::unique_ptr<QMimeData> data(browser->pictureModel()->mimeData({ first }));
         const QVariantMap payload = DragPayload::fromMimeData(data.get());

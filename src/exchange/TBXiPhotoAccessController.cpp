@@ -50,10 +50,15 @@ QString TBXiPhotoAccessController::albumDataPathFromPreferences(const QString &h
         return {};
     }
     const QVariantMap prefs = readPropertyListFile(prefsPath).value_or(QVariantMap());
-    QString path = QDir(expandTilde(prefs.value(QStringLiteral("LibraryPath")).toString(), home)).filePath(kAlbumData);
+    // An empty or relative folder would name a file wherever the program runs.
+    const auto inFolder = [&prefs, &home](const QString &key) {
+        const QString folder = expandTilde(prefs.value(key).toString(), home);
+        return QDir::isAbsolutePath(folder) ? QDir(folder).filePath(kAlbumData) : QString();
+    };
+    QString path = inFolder(QStringLiteral("LibraryPath"));
     if (!QFileInfo::exists(path)) {
         Log::always(QStringLiteral("iPhoto DB not found at path: %1 trying alternate...").arg(path));
-        path = QDir(prefs.value(QStringLiteral("RootDirectory")).toString()).filePath(kAlbumData);
+        path = inFolder(QStringLiteral("RootDirectory"));
     }
     if (!QFileInfo::exists(path)) {
         Log::always(QStringLiteral("iPhoto DB not found at path: %1 trying final alternate...").arg(path));

@@ -10,6 +10,7 @@
 #include "exchange/PhotoBrowserController.h"
 #include "exchange/PhotoSourceFinder.h"
 #include "exchange/TBXPhotosAppAccessController.h"
+#include "exchange/TBXiPhotoAccessController.h"
 #include "navigation/DragPayload.h"
 
 #include <QCryptographicHash>
@@ -79,6 +80,42 @@ private slots:
         QCOMPARE(library->photoPathsForAlbum("No such album"), QStringList());
         QCOMPARE(library->libraryPaths().size(), 4);
         QVERIFY(library->problems().isEmpty());
+    }
+
+    void iPhotoPreferences_data()
+    {
+        QTest::addColumn<QVariantMap>("prefs");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("LibraryPath with a tilde") << QVariantMap { { "LibraryPath", "~/Elsewhere/iPhoto Library" } }
+                                                  << "Elsewhere/iPhoto Library/AlbumData.xml";
+        QTest::newRow("RootDirectory") << QVariantMap { { "LibraryPath", "/nowhere" },
+                                                        { "RootDirectory", "HOME/Elsewhere/iPhoto Library" } }
+                                       << "Elsewhere/iPhoto Library/AlbumData.xml";
+        // Empty folders name nothing (not a file where the program runs); the default place is tried last.
+        QTest::newRow("empty, default") << QVariantMap { { "LibraryPath", "" }, { "RootDirectory", "" } }
+                                        << "Pictures/iPhoto Library/AlbumData.xml";
+    }
+
+    void iPhotoPreferences()
+    {
+        QFETCH(QVariantMap, prefs);
+        QFETCH(QString, found);
+        QTemporaryDir home;
+        iPhotoLibrary(home.filePath("Elsewhere"));
+        iPhotoLibrary(home.filePath("Pictures"));
+        QVERIFY(QDir().mkpath(home.filePath("Library/Preferences")));
+        for (auto it = prefs.begin(); it != prefs.end(); ++it)
+            it.value() = it.value().toString().replace("HOME", home.path());
+        QFile file(home.filePath("Library/Preferences/com.apple.iPhoto.plist"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(PropertyList::toBinary(prefs));
+        file.close();
+        // An album file where the program runs must not be taken for the library.
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(home.filePath("Elsewhere/iPhoto Library"));
+        const QString path = TBXiPhotoAccessController::albumDataPathFromPreferences(home.path());
+        QDir::setCurrent(cwd);
+        QCOMPARE(path, home.filePath(found));
     }
 
     void iPhotoAlbumsOfTheSameName()

@@ -36,6 +36,14 @@ bool PhotoDatabase::looksLikeDatabase(const QString &file)
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
+bool PhotoDatabase::isWriteAheadLogged(const QString &file)
+{
+    QFile f(file);
+    // Header bytes 18 and 19: the file format versions, 2 for write-ahead logging.
+    const QByteArray header = f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
+    return header.size() == 20 && header.at(18) == 2 && header.at(19) == 2;
+}
+
 bool PhotoDatabase::open(QString *why)
 {
     if (!QFileInfo(m_file).isFile() || !QFileInfo(m_file).isReadable()) {
@@ -46,9 +54,14 @@ bool PhotoDatabase::open(QString *why)
         *why = QStringLiteral("%1 is not an SQLite database").arg(m_file);
         return false;
     }
-    // A database in write-ahead-log mode whose side files cannot be made
-    // (a copy on a read-only disk) opens only as immutable.
-    return openWith(QStringLiteral("mode=ro"), why) || openWith(QStringLiteral("mode=ro&immutable=1"), why);
+    // A database in write-ahead-log mode with no log beside it (its program
+    // is not running) is read as immutable: reading it otherwise would leave
+    // new side files in the other program's folder. One whose side files
+    // cannot be made (a copy on a read-only disk) opens only as immutable too.
+    const QString readOnly = QStringLiteral("mode=ro"), immutable = QStringLiteral("mode=ro&immutable=1");
+    if (isWriteAheadLogged(m_file) && !QFileInfo::exists(m_file + QStringLiteral("-wal")))
+        return openWith(immutable, why);
+    return openWith(readOnly, why) || openWith(immutable, why);
 }
 
 bool PhotoDatabase::openWith(const QString &uriOptions, QString *why)

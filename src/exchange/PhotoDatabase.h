@@ -9,8 +9,8 @@
 #include <optional>
 
 // Another program's SQLite database, opened strictly read-only: "mode=ro",
-// and "immutable=1" when a read-only copy (a write-ahead-logged file on a
-// read-only disk) cannot be opened otherwise. Nothing is ever written, no
+// and "immutable=1" where that would make side files (a write-ahead-logged
+// file without its log) or cannot open a read-only copy. Nothing is ever written, no
 // journal mode or pragma changed. Queries take their values bound, never
 // pasted into the text. Use it on one thread only, the one that made it.
 class PhotoDatabase
@@ -32,6 +32,7 @@ public:
 
     // Whether `file` starts like an SQLite database (a regular file only).
     static bool looksLikeDatabase(const QString &file);
+    static bool isWriteAheadLogged(const QString &file);
 
 private:
     bool openWith(const QString &uriOptions, QString *why);

@@ -8,6 +8,7 @@
 #include "base/TBXRunAlertPanel.h"
 #include "exchange/DigikamPhotoLibrary.h"
 #include "exchange/PhotoBrowserController.h"
+#include "exchange/PhotoDatabase.h"
 #include "exchange/PhotoSourceFinder.h"
 #include "exchange/TBXPhotosAppAccessController.h"
 #include "exchange/TBXiPhotoAccessController.h"
@@ -289,6 +290,9 @@ private slots:
         const QString photos = PhotoFixtures::photosLibrary(dir.filePath("P.photoslibrary"));
         const QString sw = PhotoFixtures::shotwell(dir.filePath("sw/photo.db"), dir.filePath("pics"));
         const QString dk = PhotoFixtures::digikam(dir.filePath("dk/digikam4.db"), dir.filePath("pics2"));
+        // digiKam may keep its database in write-ahead-log mode.
+        makeDatabase(dk, { "PRAGMA journal_mode = WAL" });
+        QVERIFY(PhotoDatabase::isWriteAheadLogged(dk));
         const QString ip = iPhotoLibrary(dir.path());
         const auto before = snapshot(dir.path());
         const QList<PhotoSource> sources { { PhotoLibrary::Type::Photos, photos },

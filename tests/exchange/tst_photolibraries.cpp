@@ -148,6 +148,10 @@ private slots:
     void photosLibrary()
     {
         const QString lib = PhotoFixtures::photosLibrary(path("Mine.photoslibrary"));
+        // The walk of "Masters" skips hidden files and follows no link out of the library.
+        QVERIFY(QFile::link(m_dir.path(), lib + "/Masters/loop"));
+        QVERIFY(QFile::link("/etc/hostname", lib + "/Masters/host.png"));
+        makePicture(lib + "/Masters/.hidden.png");
         const auto library = load(PhotoLibrary::Type::Photos, lib);
         // The events folder, keepsakes and the smart album are no user albums; a
         // folder identifier with a double quote is read like any other.

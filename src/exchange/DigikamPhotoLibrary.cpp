@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 const QString kRoots = QStringLiteral("SELECT id, label, identifier, specificPath FROM AlbumRoots ORDER BY id");
@@ -194,11 +196,20 @@ bool DigikamPhotoLibrary::read()
     if (db.hasTables({ QStringLiteral("TagProperties") }))
         for (const QVariantList &row : db.select(kInternalTags).value_or(QList<QVariantList>()))
             internal.insert(row.value(0).toLongLong());
-    QHash<qint64, QStringList> taggedPaths;
+    // A tag lists its pictures by path: every picture ranked once, each tag's sorted by rank.
+    QList<std::pair<QString, qint64>> byPath;
+    byPath.reserve(imagePath.size());
+    for (auto it = imagePath.cbegin(); it != imagePath.cend(); ++it)
+        byPath.append({ it.value(), it.key() });
+    std::sort(byPath.begin(), byPath.end());
+    QHash<qint64, int> rank;
+    for (int i = 0; i < byPath.size(); ++i)
+        rank.insert(byPath.at(i).second, i);
+    QHash<qint64, QList<int>> tagged;
     for (const QVariantList &row : *imageTags) {
-        const QString file = imagePath.value(row.value(0).toLongLong());
-        if (!file.isEmpty())
-            taggedPaths[row.value(1).toLongLong()].append(file);
+        const auto found = rank.constFind(row.value(0).toLongLong());
+        if (found != rank.cend())
+            tagged[row.value(1).toLongLong()].append(*found);
     }
     QList<PhotoAlbum> tagAlbums;
     for (auto it = tagRow.cbegin(); it != tagRow.cend(); ++it) {
@@ -216,9 +227,13 @@ bool DigikamPhotoLibrary::read()
         }
         if (skip)
             continue;
-        QStringList files = taggedPaths.value(it.key());
-        files.sort();
-        files.removeDuplicates();
+        QList<int> ranks = tagged.value(it.key());
+        std::sort(ranks.begin(), ranks.end());
+        ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+        QStringList files;
+        files.reserve(ranks.size());
+        for (int r : ranks)
+            files.append(byPath.at(r).first);
         tagAlbums.append({ names.join(QLatin1Char('/')), PhotoAlbum::Kind::Tag, files });
     }
     std::sort(tagAlbums.begin(), tagAlbums.end(),

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -128,6 +129,13 @@ bool ShotwellPhotoLibrary::read()
     if (const QList<const Media *> loose = inEvent.value(-1); !loose.isEmpty())
         m_albums.append({ QStringLiteral("No Event"), PhotoAlbum::Kind::Event, paths(loose) });
 
+    // Tags list their pictures by path; ranking every picture once keeps
+    // sorting a tag of many thousands cheap.
+    QList<int> byPath(media.size()), rank(media.size());
+    std::iota(byPath.begin(), byPath.end(), 0);
+    std::sort(byPath.begin(), byPath.end(), [&media](int a, int b) { return media.at(a).path < media.at(b).path; });
+    for (int i = 0; i < byPath.size(); ++i)
+        rank[byPath.at(i)] = i;
     QList<PhotoAlbum> tagAlbums;
     for (const QVariantList &row : *tags) {
         QString name = row.value(1).toString();
@@ -148,7 +156,7 @@ bool ShotwellPhotoLibrary::read()
                 seen.append(index);
             }
         }
-        std::sort(seen.begin(), seen.end(), [&media](int a, int b) { return media.at(a).path < media.at(b).path; });
+        std::sort(seen.begin(), seen.end(), [&rank](int a, int b) { return rank.at(a) < rank.at(b); });
         for (int index : seen)
             tag.filePaths.append(media.at(index).path);
         tagAlbums.append(tag);

@@ -20,8 +20,10 @@
 #include "ui/TextEditingNotifier.h"
 #include "ui/WebPanes.h"
 #include "ui/WelcomeSheet.h"
+#include "ui/iPhotoBrowser.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -88,6 +90,7 @@ int main(int argc, char *argv[])
         new CSVImportCommand(&window, records.get());
         new SummaryReportCommand(&window, &VisibleAssetController::sharedManager().recordArrayController());
         new OrganisingPanes(&window, context);
+        iPhotoBrowser::install(&window, QDir::homePath());
     }
     window.show();
     delegate.applicationDidFinishLaunching();

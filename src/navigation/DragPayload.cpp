@@ -28,11 +28,24 @@ QStringList DragPayload::recordURIs(const QMimeData *data)
     return QString::fromUtf8(data->data(recordMimeType)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QMimeData *DragPayload::mimeDataForPictures(const QStringList &paths)
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data->setUrls(urls);
+    data->setData(photoBrowserMimeType, QByteArray("1"));
+    return data;
+}
+
 QVariantMap DragPayload::fromMimeData(const QMimeData *data)
 {
     QVariantMap payload { { EventKeys::source, sourceExternal } };
     if (!data)
         return payload;
+    if (data->hasFormat(photoBrowserMimeType))
+        payload.insert(EventKeys::source, sourcePhotoBrowser);
     QStringList files;
     for (const QUrl &url : data->urls())
         if (url.isLocalFile())

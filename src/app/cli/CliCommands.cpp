@@ -6,6 +6,7 @@
 #include "InsuranceCommands.h"
 #include "LibraryCommands.h"
 #include "NavigationCommands.h"
+#include "PhotoCommands.h"
 #include "PredicateCommands.h"
 #include "RecordCommands.h"
 #include "ReferenceListCommands.h"
@@ -35,5 +36,6 @@ CliRegistry makeCliRegistry()
     addCategoryCommands(registry);
     addInsuranceCommands(registry);
     addRelocateCommands(registry);
+    addPhotoCommands(registry);
     return registry;
 }

@@ -7,6 +7,7 @@
 #include "records/RecordController.h"
 #include "store/ManagedObjectContext.h"
 #include "ui/AttachmentsPane.h"
+#include "ui/BackupRestoreCommands.h"
 #include "ui/EnhancedDetailCard.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanes.h"
@@ -83,6 +84,7 @@ int main(int argc, char *argv[])
         new NewRecordCommand(&window, records.get());
         new RecordEditCommands(&window, records.get(), navigation->recordForm());
         new ScanBarcodesCommand(&window);
+        new BackupRestoreCommands(&window, &delegate);
         new OrganisingPanes(&window, context);
     }
     window.show();

@@ -1,3 +1,4 @@
+#include "BackupCommands.h"
 #include "CategoryCommands.h"
 #include "CliCommand.h"
 #include "DecodeCommands.h"
@@ -25,6 +26,7 @@ CliRegistry makeCliRegistry()
     addRecordCommands(registry);
     addNavigationCommands(registry);
     addExchangeCommands(registry);
+    addBackupCommands(registry);
     addReferenceListCommands(registry);
     addFileCommands(registry);
     addScanCommands(registry);

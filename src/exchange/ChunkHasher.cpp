@@ -1,12 +1,18 @@
 #include "exchange/ChunkHasher.h"
 
-#include <QCryptographicHash>
-
+#include <memory>
+#include <openssl/evp.h>
 #include <unordered_map>
 
 namespace {
 // Enough to keep both threads busy, little enough not to matter.
 constexpr qint64 kMaxQueued = 8 * 1024 * 1024;
+
+struct FreeDigest
+{
+    void operator()(EVP_MD_CTX *ctx) const { EVP_MD_CTX_free(ctx); }
+};
+using Digest = std::unique_ptr<EVP_MD_CTX, FreeDigest>;
 } // namespace
 
 ChunkHasher::ChunkHasher()
@@ -58,7 +64,8 @@ QMap<QString, QByteArray> ChunkHasher::results()
 
 void ChunkHasher::run()
 {
-    std::unordered_map<int, QCryptographicHash> open;
+    // OpenSSL's SHA-256 uses the processor's SHA instructions where there are any.
+    std::unordered_map<int, Digest> open;
     for (;;) {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [this] { return m_stop || !m_queue.empty(); });
@@ -72,18 +79,24 @@ void ChunkHasher::run()
         QString finished;
         QByteArray digest;
         switch (job.kind) {
-        case Job::Begin:
-            open.erase(job.file);
-            open.emplace(job.file, QCryptographicHash::Sha256);
+        case Job::Begin: {
+            Digest ctx(EVP_MD_CTX_new());
+            EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
+            open[job.file] = std::move(ctx);
             break;
+        }
         case Job::Data:
-            open.at(job.file).addData(job.data);
+            EVP_DigestUpdate(open.at(job.file).get(), job.data.constData(), size_t(job.data.size()));
             break;
-        case Job::End:
-            digest = open.at(job.file).result().toHex();
+        case Job::End: {
+            unsigned char sum[EVP_MAX_MD_SIZE];
+            unsigned int length = 0;
+            EVP_DigestFinal_ex(open.at(job.file).get(), sum, &length);
+            digest = QByteArray(reinterpret_cast<const char *>(sum), int(length)).toHex();
             open.erase(job.file);
             finished = job.name;
             break;
+        }
         }
 
         lock.lock();

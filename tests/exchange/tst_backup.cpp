@@ -1,7 +1,10 @@
 #include "app/CliTestSupport.h"
 
+#include "base/ScriptedAlertPresenter.h"
 #include "base/Settings.h"
+#include "base/TBXRunAlertPanel.h"
 #include "core/Library.h"
+#include "exchange/BackupAndRestore.h"
 #include "exchange/BackupArchive.h"
 #include "exchange/BackupJobs.h"
 #include "exchange/BackupManifest.h"
@@ -16,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -408,6 +412,49 @@ private slots:
         QVERIFY(Settings::text(Settings::oldDBPathNeedingDeletion).isEmpty());
         const QString trash = QDir::homePath() + "/.local/share/Trash/files";
         QVERIFY2(!QDir(trash).entryList({ "Current*" }).isEmpty(), qPrintable(entries(trash).join(", ")));
+    }
+
+    // The window's controller: jobs on their own thread, the sheet's state,
+    // alerts on the interface thread, and the switch after a restore.
+    void controllerRunsTheJobs()
+    {
+        ScriptedAlertPresenter alerts;
+        TBXRunAlertPanel::setPresenter(&alerts);
+        const QString current = path("window/Current.stashlyd");
+        QString switchedFrom, switchedTo;
+        BackupAndRestore backups([this] { return m_library; }, {});
+        BackupAndRestore restores([&] { return current; },
+                                  [&](const QString &from, const QString &to) {
+                                      switchedFrom = from;
+                                      switchedTo = to;
+                                  });
+        QSignalSpy backedUp(&backups, &BackupAndRestore::finished);
+        QVERIFY(backups.backup(path("window.zip")));
+        QVERIFY(backups.sheet().shown && backups.sheet().cancelEnabled);
+        QCOMPARE(backups.sheet().label, QString("Compressing..."));
+        QVERIFY(backedUp.wait(60000));
+        QCOMPARE(backedUp.first().first().toBool(), true);
+        QVERIFY(!backups.sheet().shown && !backups.isBusy());
+
+        QSignalSpy restored(&restores, &BackupAndRestore::finished);
+        QVERIFY(restores.restore(path("window.zip")));
+        QCOMPARE(restores.sheet().label, QString("Restoring..."));
+        QVERIFY(!restores.sheet().cancelEnabled);
+        QVERIFY(restored.wait(60000));
+        QCOMPARE(restored.first().first().toBool(), true);
+        QCOMPARE(switchedFrom, current);
+        QCOMPARE(switchedTo, path("window/Home.stashlyd"));
+        QCOMPARE(Settings::text(Settings::oldDBPathNeedingDeletion), current);
+        Settings::remove(Settings::oldDBPathNeedingDeletion);
+
+        QVERIFY(restores.restore(path("settings.ini")));
+        QVERIFY(restored.wait(60000));
+        QCOMPARE(restored.last().first().toBool(), false);
+        QTRY_COMPARE(alerts.alerts().size(), 1);
+        QCOMPARE(alerts.alerts().first().title, QString("Restore Failed"));
+        QVERIFY(alerts.alerts().first().message.startsWith("Error while restoring. Restore has been canceled."));
+        QCOMPARE(entries(path("window")), QStringList { "Home.stashlyd" });
+        TBXRunAlertPanel::setPresenter(nullptr);
     }
 };
 

@@ -139,7 +139,7 @@ zip_int64_t readSource(void *state, void *data, zip_uint64_t length, zip_source_
         }
         // A file that turned into a link since the listing is not followed.
         s->file.setFileName(s->entry->source);
-        if (QFileInfo(s->entry->source).isSymLink() || !s->file.open(QIODevice::ReadOnly)) {
+        if (QFileInfo(s->entry->source).isSymLink() || !s->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             w.error = QStringLiteral("%1 cannot be read: %2").arg(s->entry->source, s->file.errorString());
             zip_error_set(&s->error, ZIP_ER_OPEN, 0);
             return -1;
@@ -239,17 +239,24 @@ bool BackupArchive::snapshotStore(const QString &storePath, const QString &copyP
     QSqlDatabase::removeDatabase(name);
     if (!ok)
         return false;
+    return checkStore(copyPath, records, error);
+}
+
+bool BackupArchive::checkStore(const QString &storePath, qint64 *records, QString *error)
+{
     const ManagedObjectModel &model = Stashly2_DataModel::model();
-    const StoreFileCheck::Result check = StoreFileCheck::check(copyPath, model);
+    const StoreFileCheck::Result check = StoreFileCheck::check(storePath, model);
     if (check.status != StoreFileCheck::Status::Ok) {
         *error = check.message;
         return false;
     }
-    // Counted on the copy: the number that goes with exactly these records.
-    const QString countName = name + QStringLiteral("-count");
+    // Counted on what was checked (a store with a log is checked on a recovered copy).
+    static std::atomic<int> counter { 0 };
+    const QString name = QStringLiteral("stashly-count-%1").arg(++counter);
+    bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), countName);
-        db.setDatabaseName(copyPath);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(check.recoveredFolder ? check.recoveredFile : storePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         QSqlQuery q(db);
         ok = db.open()
@@ -263,7 +270,7 @@ bool BackupArchive::snapshotStore(const QString &storePath, const QString &copyP
         q.finish();
         db.close();
     }
-    QSqlDatabase::removeDatabase(countName);
+    QSqlDatabase::removeDatabase(name);
     return ok;
 }
 

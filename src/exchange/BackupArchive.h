@@ -29,4 +29,8 @@ public:
     // A consistent copy of the store `storePath` at `copyPath` (a new file),
     // and the number of records in it.
     static bool snapshotStore(const QString &storePath, const QString &copyPath, qint64 *records, QString *error);
+    // Whether the store file is one of ours that opens read-only and passes
+    // SQLite's own check, and how many records it holds. Reads nothing but the
+    // file (no objects, no events), so any thread may ask.
+    static bool checkStore(const QString &storePath, qint64 *records, QString *error);
 };

@@ -3,10 +3,9 @@
 #include "base/Log.h"
 #include "core/Library.h"
 #include "core/LibraryLock.h"
+#include "exchange/BackupArchive.h"
 #include "exchange/BackupManifest.h"
 #include "exchange/ChunkHasher.h"
-#include "store/FetchRequest.h"
-#include "store/ManagedObjectContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -264,7 +263,7 @@ RestoreArchive::Result RestoreArchive::run(const QString &archivePath, const QSt
         QFile out(path);
         if (write) {
             root.mkpath(QFileInfo(top + QLatin1Char('/') + item.relative).path());
-            if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
                 return QFileInfo::exists(path)
                     ? failed(Failure::Unsafe, QStringLiteral("The archive holds \"%1\" twice.").arg(item.relative))
                     : failed(Failure::WriteFailed,
@@ -325,21 +324,18 @@ RestoreArchive::Result RestoreArchive::run(const QString &archivePath, const QSt
                     QStringLiteral("%1 is damaged: %2 is not what was backed up.").arg(archivePath, it.key()));
     }
 
-    // The store must open, read-only, and hold what the table of contents says.
-    {
-        QString why;
-        std::unique_ptr<Library> library = Library::open({ package, Library::Access::Read, 0, {} }, &why);
-        if (!library)
-            return failed(Failure::Damaged,
-                          QStringLiteral("%1 holds a store that cannot be opened: %2").arg(archivePath, why));
-        result.records = library->context().countForFetchRequest({ QStringLiteral("Record"), {}, {}, 0 });
-        if (manifest && result.records != manifest->recordCount)
-            return failed(Failure::Damaged,
-                          QStringLiteral("%1 is damaged: its store holds %2 records, not %3.")
-                              .arg(archivePath)
-                              .arg(result.records)
-                              .arg(manifest->recordCount));
-    }
+    // The store must open, read-only, pass SQLite's check and hold what the
+    // table of contents says.
+    QString why;
+    if (!BackupArchive::checkStore(QDir(package).filePath(Library::StoreFileName), &result.records, &why))
+        return failed(Failure::Damaged,
+                      QStringLiteral("%1 holds a store that cannot be used: %2").arg(archivePath, why));
+    if (manifest && result.records != manifest->recordCount)
+        return failed(Failure::Damaged,
+                      QStringLiteral("%1 is damaged: its store holds %2 records, not %3.")
+                          .arg(archivePath)
+                          .arg(result.records)
+                          .arg(manifest->recordCount));
 
     if (keep) {
         // Never over anything, not even an empty folder that appeared meanwhile.

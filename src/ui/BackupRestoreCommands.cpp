@@ -2,14 +2,13 @@
 
 #include "core/Stashly2_AppDelegate.h"
 #include "exchange/BackupAndRestore.h"
+#include "ui/FileMenu.h"
 #include "ui/MainWindow.h"
 #include "ui_BackupProgressSheet.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QMenu>
-
-#include <algorithm>
 
 BackupProgressSheet::BackupProgressSheet(BackupAndRestore *controller, QWidget *parent)
     : QDialog(parent)
@@ -68,12 +67,7 @@ BackupRestoreCommands::BackupRestoreCommands(MainWindow *window, Stashly2_AppDel
     if (!file)
         return;
     // Above the separator before Quit, in a group of their own.
-    const QList<QAction *> actions = file->actions();
-    const auto quit = std::find_if(actions.cbegin(), actions.cend(),
-                                   [](const QAction *a) { return a->menuRole() == QAction::QuitRole; });
-    QAction *before = quit == actions.cend() ? nullptr : *quit;
-    if (before && quit != actions.cbegin() && (*(quit - 1))->isSeparator())
-        before = *(quit - 1);
+    QAction *before = fileMenuInsertionPoint(file);
     file->insertSeparator(before);
     file->insertActions(before, { m_backup, m_restore });
 }

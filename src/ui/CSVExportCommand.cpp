@@ -3,6 +3,7 @@
 #include "base/TBXRunAlertPanel.h"
 #include "exchange/CSVImportExport.h"
 #include "store/ArrayController.h"
+#include "ui/FileMenu.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
@@ -26,14 +27,7 @@ CSVExportCommand::CSVExportCommand(MainWindow *window, ArrayController *records)
     auto *exportMenu = new QMenu(tr("Export"), file);
     exportMenu->setObjectName(QStringLiteral("exportMenu"));
     exportMenu->addAction(m_action);
-    // Above the separator before Quit.
-    const QList<QAction *> actions = file->actions();
-    const auto quit = std::find_if(actions.cbegin(), actions.cend(),
-                                   [](const QAction *a) { return a->menuRole() == QAction::QuitRole; });
-    QAction *before = quit == actions.cend() ? nullptr : *quit;
-    if (before && quit != actions.cbegin() && (*(quit - 1))->isSeparator())
-        before = *(quit - 1);
-    file->insertMenu(before, exportMenu);
+    file->insertMenu(fileMenuInsertionPoint(file), exportMenu);
 }
 
 void CSVExportCommand::exportCSVMenu()

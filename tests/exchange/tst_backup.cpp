@@ -358,7 +358,8 @@ private slots:
         QCOMPARE(result.failure, BackupJobs::BackupFailure::Cancelled);
         QVERIFY(!QFileInfo::exists(zipPath));
         QVERIFY(!QFileInfo::exists(path("Home.zip")));
-        const QStringList left = entries(m_dir.path()).filter(".stashly-");
+        QStringList left = entries(m_dir.path()).filter(".stashly-");
+        left += entries(m_dir.path()).filter("Home.zip");
         QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
     }
 

@@ -118,7 +118,7 @@ struct FileSource
     Writer *writer = nullptr;
     const Entry *entry = nullptr;
     int index = -1;
-    QFile file;
+    std::unique_ptr<QFile> file; // while libzip reads it: thousands of files, one open
     QByteArray generated; // the manifest, made when it is opened
     qint64 position = 0;
     zip_error_t error;
@@ -138,9 +138,10 @@ zip_int64_t readSource(void *state, void *data, zip_uint64_t length, zip_source_
             return 0;
         }
         // A file that turned into a link since the listing is not followed.
-        s->file.setFileName(s->entry->source);
-        if (QFileInfo(s->entry->source).isSymLink() || !s->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            w.error = QStringLiteral("%1 cannot be read: %2").arg(s->entry->source, s->file.errorString());
+        s->file = std::make_unique<QFile>(s->entry->source);
+        if (QFileInfo(s->entry->source).isSymLink() || !s->file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            w.error = QStringLiteral("%1 cannot be read: %2").arg(s->entry->source, s->file->errorString());
+            s->file.reset();
             zip_error_set(&s->error, ZIP_ER_OPEN, 0);
             return -1;
         }
@@ -158,9 +159,9 @@ zip_int64_t readSource(void *state, void *data, zip_uint64_t length, zip_source_
             s->position += n;
             return n;
         }
-        const qint64 n = s->file.read(static_cast<char *>(data), qint64(length));
+        const qint64 n = s->file->read(static_cast<char *>(data), qint64(length));
         if (n < 0) {
-            w.error = QStringLiteral("%1 cannot be read: %2").arg(s->entry->source, s->file.errorString());
+            w.error = QStringLiteral("%1 cannot be read: %2").arg(s->entry->source, s->file->errorString());
             zip_error_set(&s->error, ZIP_ER_READ, 0);
             return -1;
         }
@@ -173,7 +174,7 @@ zip_int64_t readSource(void *state, void *data, zip_uint64_t length, zip_source_
     }
     case ZIP_SOURCE_CLOSE:
         if (!isManifest) {
-            s->file.close();
+            s->file.reset();
             w.hasher.end(s->index, s->entry->relative);
         }
         return 0;

@@ -28,6 +28,7 @@ void BackupAndRestore::alert(const QString &title, const QString &text)
 
 void BackupAndRestore::setSheet(const QString &label, bool cancelEnabled)
 {
+    m_busy = true; // the sheet shows while a job runs
     m_sheet.shown = true;
     m_sheet.label = label;
     m_sheet.value = 0;

@@ -108,8 +108,13 @@ BackupResult backup(const QString &packagePath, const QString &destination, cons
     if (!checked.ok())
         return checked;
     const QString target = QFileInfo(destination).absoluteFilePath();
-    const QString temporary = temporaryArchivePath(packagePath);
-    const bool direct = temporary == target;
+    // Beside the package; where that cannot be written (a library on
+    // read-only media), straight to the destination, which libzip too
+    // replaces only once the archive is complete.
+    QString temporary = temporaryArchivePath(packagePath);
+    const bool direct = temporary == target || !QFileInfo(QFileInfo(temporary).absolutePath()).isWritable();
+    if (direct)
+        temporary = target;
     struct Cleanup
     {
         QString path;

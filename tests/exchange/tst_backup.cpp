@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "base/TBXRunAlertPanel.h"
 #include "core/Library.h"
+#include "core/LibraryLock.h"
 #include "exchange/BackupAndRestore.h"
 #include "exchange/BackupArchive.h"
 #include "exchange/BackupJobs.h"
@@ -385,6 +386,21 @@ private slots:
         QVERIFY(!result.ok());
         QCOMPARE(BackupJobs::backupAlertText(result), alert);
         QVERIFY(!QFileInfo::exists(path("Home.zip")));
+    }
+
+    // Another writer has the library: it is not replaced under its feet.
+    void restoreWaitsForTheWriter()
+    {
+        const QString home = path("busy/Current.stashlyd");
+        QCOMPARE(runCliOn(home, { "add", "--category", "Tools", "item=old" }), 0);
+        Settings::setValue(Settings::DatabasePath, home);
+        LibraryLock::Result held = LibraryLock::acquire(home);
+        QCOMPARE(held.status, LibraryLock::Status::Acquired);
+        QString out, err;
+        QCOMPARE(runCliCaptured({ "restore", path("ours.zip") }, &out, &err), 1);
+        QVERIFY2(err.contains("being changed"), qPrintable(err));
+        QCOMPARE(entries(path("busy")), QStringList { "Current.stashlyd" });
+        QCOMPARE(Settings::text(Settings::DatabasePath), home);
     }
 
     // The command line switches the default library; the replaced one goes to

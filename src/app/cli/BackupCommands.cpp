@@ -112,9 +112,8 @@ int runRestore(CliContext &ctx, const QStringList &args)
     if (!result.ok()) {
         const auto [title, text] = BackupJobs::restoreAlert(result);
         ctx.err << title << ": " << text << '\n';
-        if (result.failure != RestoreArchive::Failure::NotALibrary)
-            return 1;
-        ctx.err << result.error << '\n';
+        if (result.failure == RestoreArchive::Failure::NotALibrary)
+            ctx.err << result.error << '\n';
         return 1;
     }
     if (isDefault) {

@@ -137,7 +137,7 @@ int runVerify(CliContext &ctx, const QStringList &args)
         ctx.err << result.error << '\n';
         return 1;
     }
-    ctx.out << args.first() << ": " << result.records << " records"
+    ctx.out << args.first() << ": " << result.records << (result.records == 1 ? " record" : " records")
             << (result.hasManifest ? ", every file as backed up" : ", no table of contents (checked by ZIP checksums)")
             << '\n';
     return 0;

@@ -178,7 +178,12 @@ private slots:
         const QMap<QString, QByteArray> before = fingerprint(m_library);
         const QString zipPath = path(QStringLiteral("ours.zip"));
         QString out, err;
-        QCOMPARE(runCliOn(m_library, { "backup", zipPath }, &out, &err), 0);
+        {
+            // A writer at work elsewhere neither stops the backup nor is stopped by it.
+            const LibraryLock::Result writer = LibraryLock::acquire(m_library);
+            QCOMPARE(writer.status, LibraryLock::Status::Acquired);
+            QCOMPARE(runCliOn(m_library, { "backup", zipPath }, &out, &err), 0);
+        }
         QVERIFY2(err.isEmpty(), qPrintable(err));
         QCOMPARE(fingerprint(m_library), before);
         QVERIFY(!QFile::exists(path(QStringLiteral("Home.zip")))); // the temporary archive

@@ -7,6 +7,7 @@
 #include "records/RecordController.h"
 #include "store/ManagedObjectContext.h"
 #include "ui/AttachmentsPane.h"
+#include "ui/BackupRestoreCommands.h"
 #include "ui/CSVImportCommand.h"
 #include "ui/EnhancedDetailCard.h"
 #include "ui/MainWindow.h"
@@ -89,6 +90,7 @@ int main(int argc, char *argv[])
         new ScanBarcodesCommand(&window);
         new CSVImportCommand(&window, records.get());
         new SummaryReportCommand(&window, &VisibleAssetController::sharedManager().recordArrayController());
+        new BackupRestoreCommands(&window, &delegate);
         new OrganisingPanes(&window, context);
         iPhotoBrowser::install(&window, QDir::homePath());
     }

@@ -8,10 +8,7 @@
 
 #include <algorithm>
 
-namespace {
-
-// Above the separator before Quit; at the end without one.
-QAction *beforeQuit(QMenu *file)
+QAction *fileMenuInsertionPoint(QMenu *file)
 {
     const QList<QAction *> actions = file->actions();
     const auto quit = std::find_if(actions.cbegin(), actions.cend(),
@@ -22,12 +19,10 @@ QAction *beforeQuit(QMenu *file)
     return before;
 }
 
-} // namespace
-
 void addToFileMenu(MainWindow *window, QAction *action)
 {
     if (QMenu *file = window->menuNamed(QStringLiteral("fileMenu")))
-        file->insertAction(beforeQuit(file), action);
+        file->insertAction(fileMenuInsertionPoint(file), action);
 }
 
 QMenu *fileSubmenu(MainWindow *window, const QString &objectName, const QString &title)
@@ -39,7 +34,7 @@ QMenu *fileSubmenu(MainWindow *window, const QString &objectName, const QString 
         return existing;
     auto *menu = new QMenu(title, file);
     menu->setObjectName(objectName);
-    file->insertMenu(beforeQuit(file), menu);
+    file->insertMenu(fileMenuInsertionPoint(file), menu);
     return menu;
 }
 

@@ -12,6 +12,9 @@ class QMenu;
 // The submenus of File that several commands share (Import, Export): found by
 // object name, or made above the separator before Quit.
 QMenu *fileSubmenu(MainWindow *window, const QString &objectName, const QString &title);
+// Where a command joins the File menu: above the separator before Quit (none:
+// at the end).
+QAction *fileMenuInsertionPoint(QMenu *file);
 // Puts `action` into File, above the separator before Quit.
 void addToFileMenu(MainWindow *window, QAction *action);
 

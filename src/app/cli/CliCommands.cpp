@@ -1,3 +1,4 @@
+#include "BackupCommands.h"
 #include "CategoryCommands.h"
 #include "CliCommand.h"
 #include "DecodeCommands.h"
@@ -29,6 +30,7 @@ CliRegistry makeCliRegistry()
     addNavigationCommands(registry);
     addExchangeCommands(registry);
     addReportCommands(registry);
+    addBackupCommands(registry);
     addReferenceListCommands(registry);
     addFileCommands(registry);
     addScanCommands(registry);

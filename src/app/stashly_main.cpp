@@ -16,6 +16,7 @@
 #include "ui/RecordEditCommands.h"
 #include "ui/ScanBarcodesCommand.h"
 #include "ui/TextEditingNotifier.h"
+#include "ui/ThumbnailPanes.h"
 #include "ui/WebPanes.h"
 #include "ui/WelcomeSheet.h"
 
@@ -83,7 +84,8 @@ int main(int argc, char *argv[])
         new NewRecordCommand(&window, records.get());
         new RecordEditCommands(&window, records.get(), navigation->recordForm());
         new ScanBarcodesCommand(&window);
-        new OrganisingPanes(&window, context);
+        auto *organising = new OrganisingPanes(&window, context);
+        new ThumbnailPanes(&window, context, &organising->categories(), organising->detailSheet());
     }
     window.show();
     delegate.applicationDidFinishLaunching();

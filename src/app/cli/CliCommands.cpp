@@ -12,6 +12,7 @@
 #include "ScanCommands.h"
 #include "SettingsCommands.h"
 #include "StoreCommands.h"
+#include "ThumbnailCommands.h"
 #include "WebCommands.h"
 
 CliRegistry makeCliRegistry()
@@ -31,5 +32,6 @@ CliRegistry makeCliRegistry()
     addWebCommands(registry);
     addCategoryCommands(registry);
     addInsuranceCommands(registry);
+    addThumbnailCommands(registry);
     return registry;
 }

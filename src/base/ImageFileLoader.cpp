@@ -163,8 +163,7 @@ ImageFileLoader::Result ImageFileLoader::read(QIODevice *device, const Options &
         result.error = QStringLiteral("the JPEG picture is cut short");
         return result;
     }
-    if (fitWithin.isValid()
-        && (result.image.width() > fitWithin.width() || result.image.height() > fitWithin.height()))
+    if (fitWithin.isValid() && (result.image.width() > fitWithin.width() || result.image.height() > fitWithin.height()))
         result.image = result.image.scaled(fitWithin, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return result;
 }

@@ -7,6 +7,7 @@
 #include "base/Log.h"
 #include "core/SaveFailureConvention.h"
 #include "records/RecordPackageFiles.h"
+#include "records/TBXFileExtractor.h"
 #include "records/WorkingPicture.h"
 #include "store/ManagedObject.h"
 #include "store/ManagedObjectContext.h"
@@ -100,14 +101,8 @@ QString CategoryThumbnailController::photoPath(const ManagedObject *category) co
 
 QString CategoryThumbnailController::photoFileName(const QString &categoryName)
 {
-    QString name = categoryName;
-    for (QChar &c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
-            c = QLatin1Char('_');
     // Within the usual limit of 255 bytes, with room for a time stamp.
-    while ((filePrefix + name).toUtf8().size() > 200)
-        name.chop(1);
-    return filePrefix + name;
+    return filePrefix + TBXFileExtractor::safeFileName(categoryName, 180);
 }
 
 bool CategoryThumbnailController::fail(const QString &why)

@@ -17,9 +17,9 @@ bool isWebAddress(const QUrl &url)
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
-// A name from a web address, made safe as one file name: no folder
-// separators, no hidden or special names, nothing that could climb out.
-QString safeFileName(const QString &name)
+} // namespace
+
+QString TBXFileExtractor::safeFileName(const QString &name, int maximumBytes)
 {
     QString safe = name;
     for (QChar &c : safe)
@@ -27,13 +27,10 @@ QString safeFileName(const QString &name)
             c = QLatin1Char('_');
     while (safe.startsWith(QLatin1Char('.')))
         safe.remove(0, 1);
-    // Room for a counter within the usual limit of 255 bytes.
-    while (safe.toUtf8().size() > 200)
+    while (safe.toUtf8().size() > maximumBytes)
         safe.chop(1);
     return safe;
 }
-
-} // namespace
 
 TBXFileExtractor::TBXFileExtractor(const QString &tempFolder)
     : m_tempFolder(tempFolder)
@@ -71,7 +68,8 @@ QString TBXFileExtractor::imageAddressOfSearchResult(const QString &address)
 QString TBXFileExtractor::targetPath(const QString &wanted) const
 {
     const QDir temp(m_tempFolder);
-    QString name = safeFileName(wanted);
+    // Room for a counter within the usual limit of 255 bytes.
+    QString name = safeFileName(wanted, 200);
     if (name.isEmpty())
         name = QString::number(Clock::timeIntervalSinceReferenceDate(), 'f', 6) + QStringLiteral(".jpg");
     const QFileInfo info(name);

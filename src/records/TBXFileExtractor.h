@@ -39,6 +39,10 @@ public:
     // when it holds none.
     static QString imageAddressOfSearchResult(const QString &address);
 
+    // `name` made safe as one file name of at most `maximumBytes`: no folder
+    // separators or control characters, no leading dots, nothing that climbs out.
+    static QString safeFileName(const QString &name, int maximumBytes);
+
 private:
     // A file name in the Temp folder made from `wanted`, never leading out of
     // it and never replacing a file already there.

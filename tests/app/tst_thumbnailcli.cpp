@@ -40,22 +40,7 @@ class TestThumbnailCli : public QObject
         return data;
     }
     QString thumbnail() const { return QDir(m_library).filePath(QStringLiteral("Thumbnails/") + m_record); }
-    QByteArray packageDigest()
-    {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        QDirIterator it(m_library, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        QStringList paths;
-        while (it.hasNext())
-            paths.append(it.next());
-        paths.sort();
-        for (const QString &path : paths) {
-            QFile f(path);
-            f.open(QIODevice::ReadOnly);
-            hash.addData(path.toUtf8());
-            hash.addData(f.readAll());
-        }
-        return hash.result();
-    }
+    QByteArray packageDigest() const { return ::packageDigest(m_library); }
 
 private slots:
     void init()

@@ -208,7 +208,7 @@ private slots:
         QTest::newRow("plain") << "Car"
                                << "categoryImage-Car";
         QTest::newRow("climbing") << "../../../evil"
-                                  << "categoryImage-.._.._.._evil";
+                                  << "categoryImage-_.._.._evil";
         QTest::newRow("backslash") << "a\\b"
                                    << "categoryImage-a_b";
     }

@@ -4,18 +4,23 @@
 #include "base/ScriptedAlertPresenter.h"
 #include "base/Settings.h"
 #include "base/TBXRunAlertPanel.h"
+#include "navigation/FileController.h"
 #include "records/CategoryController.h"
 #include "records/CategoryThumbnailController.h"
 #include "records/RecordThumbnailController.h"
+#include "ui/AttachmentsPane.h"
 #include "ui/CategoryDetailSheet.h"
+#include "ui/FileTableView.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanes.h"
 #include "ui/RecordArea.h"
 #include "ui/RecordListView.h"
 #include "ui/TBXImageViewThumbnail.h"
 #include "ui/ThumbnailPanes.h"
+#include "web/LocalHttpServer.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QImageReader>
@@ -25,7 +30,8 @@ using namespace NavigationTestSupport;
 
 // The picture wells offscreen: a picture dropped or pasted on the record
 // form's well becomes the selected records' thumbnail; what holds no picture
-// is refused with a message; without a camera, taking a photo says so; the
+// is refused with a message; a web picture is fetched, with a time-out;
+// without a camera, taking a photo says so; the
 // vehicle sheet's well stores the category photo.
 class TestPictureWell : public QObject
 {
@@ -57,13 +63,17 @@ class TestPictureWell : public QObject
         f.write(data);
         return f.fileName();
     }
-    // A drop is taken only after its drag entered.
     static bool drop(QWidget *target, const QStringList &paths)
     {
-        QMimeData data;
         QList<QUrl> urls;
         for (const QString &path : paths)
             urls.append(QUrl::fromLocalFile(path));
+        return dropUrls(target, urls);
+    }
+    // A drop is taken only after its drag entered.
+    static bool dropUrls(QWidget *target, const QList<QUrl> &urls)
+    {
+        QMimeData data;
         data.setUrls(urls);
         const QPoint at = target->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
@@ -160,6 +170,50 @@ private slots:
         QCOMPARE(m_alerts.alerts().first().title, QStringLiteral("No Picture"));
         QVERIFY(m_alerts.alerts().first().message.contains(QStringLiteral("bad.jpg")));
         QVERIFY(m_records.first()->photo().isEmpty());
+    }
+
+    void webPictures()
+    {
+        LocalHttpServer server;
+        LocalHttpServer::Reply picture;
+        picture.contentType = "image/jpeg";
+        {
+            QBuffer buffer(&picture.body);
+            buffer.open(QIODevice::WriteOnly);
+            QImage image(640, 320, QImage::Format_RGB32);
+            image.fill(Qt::darkYellow);
+            image.save(&buffer, "JPEG");
+        }
+        server.route("/shop/lamp.jpg", picture);
+        LocalHttpServer::Reply stalled = picture;
+        stalled.body = picture.body.left(40);
+        stalled.declaredLength = picture.body.size();
+        stalled.keepOpen = true;
+        server.route("/slow.jpg", stalled);
+
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                          list()->visualRect(list()->model()->index(0, 1)).center());
+        QTRY_COMPARE(m_pictures->recordThumbnails().selectedRecords().size(), 1);
+        Record *record = m_pictures->recordThumbnails().selectedRecords().first();
+        well()->setFetchTimeoutMs(400);
+        QVERIFY(dropUrls(well(), { server.url("/shop/lamp.jpg") }));
+        QCOMPARE(QImageReader(thumbnailOf(record)).size(), QSize(512, 256));
+        QVERIFY(!dropUrls(well(), { server.url("/slow.jpg") }));
+        QTRY_COMPARE(m_alerts.alerts().size(), 1);
+        QCOMPARE(QImageReader(thumbnailOf(record)).size(), QSize(512, 256));
+
+        // Dropped on the file table, a web picture is fetched and attached.
+        AttachmentsPane files(m_lib->context.get());
+        QDir().mkpath(FileController::recordFolder(record));
+        files.files().setSelectedRecords({ record });
+        QVERIFY(dropUrls(files.table()->viewport(), { server.url("/shop/lamp.jpg") }));
+        QCOMPARE(files.files().files().size(), 1);
+        const QString attached = files.files().files().first()->valueForKey("fileName").toString();
+        QVERIFY2(attached.endsWith(".jpg"), qPrintable(attached));
+        QVERIFY(!dropUrls(files.table()->viewport(), { server.url("/missing.jpg") }));
+        QCOMPARE(files.files().files().size(), 1);
+        QTRY_COMPARE(m_alerts.alerts().size(), 2);
+        QVERIFY(m_alerts.alerts().last().message.contains(QStringLiteral("/missing.jpg")));
     }
 
     void noCameraSaysSo()

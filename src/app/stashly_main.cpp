@@ -7,6 +7,7 @@
 #include "records/RecordController.h"
 #include "store/ManagedObjectContext.h"
 #include "ui/AttachmentsPane.h"
+#include "ui/CSVImportCommand.h"
 #include "ui/EnhancedDetailCard.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanes.h"
@@ -15,6 +16,7 @@
 #include "ui/QtAlertPresenter.h"
 #include "ui/RecordEditCommands.h"
 #include "ui/ScanBarcodesCommand.h"
+#include "ui/SummaryReportCommand.h"
 #include "ui/TextEditingNotifier.h"
 #include "ui/ThumbnailPanes.h"
 #include "ui/WebPanes.h"
@@ -84,6 +86,8 @@ int main(int argc, char *argv[])
         new NewRecordCommand(&window, records.get());
         new RecordEditCommands(&window, records.get(), navigation->recordForm());
         new ScanBarcodesCommand(&window);
+        new CSVImportCommand(&window, records.get());
+        new SummaryReportCommand(&window, &VisibleAssetController::sharedManager().recordArrayController());
         auto *organising = new OrganisingPanes(&window, context);
         new ThumbnailPanes(&window, context, &organising->categories(), organising->detailSheet());
     }

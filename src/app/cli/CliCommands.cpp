@@ -9,6 +9,8 @@
 #include "PredicateCommands.h"
 #include "RecordCommands.h"
 #include "ReferenceListCommands.h"
+#include "RelocateCommands.h"
+#include "ReportCommands.h"
 #include "ScanCommands.h"
 #include "SettingsCommands.h"
 #include "StoreCommands.h"
@@ -26,6 +28,7 @@ CliRegistry makeCliRegistry()
     addRecordCommands(registry);
     addNavigationCommands(registry);
     addExchangeCommands(registry);
+    addReportCommands(registry);
     addReferenceListCommands(registry);
     addFileCommands(registry);
     addScanCommands(registry);
@@ -33,5 +36,6 @@ CliRegistry makeCliRegistry()
     addCategoryCommands(registry);
     addInsuranceCommands(registry);
     addThumbnailCommands(registry);
+    addRelocateCommands(registry);
     return registry;
 }

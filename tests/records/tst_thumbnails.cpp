@@ -306,6 +306,14 @@ private slots:
         // A name already there is not replaced.
         const QStringList again = extractor.extractFilesFromDraggedArrayOfURLStrings({ result });
         QCOMPARE(again, QStringList { temp + "/lamp-1.png" });
+
+        // The secure web scheme is fetched too, not passed on as a file name.
+        QVERIFY(extractor.extractFilesFromDraggedArrayOfURLStrings({ "https://127.0.0.1:1/x.png" }).isEmpty());
+        QCOMPARE(extractor.problems().size(), 1);
+        // A picture that cannot be written is not handed on as if it were there.
+        TBXFileExtractor blocked(QDir(package()).filePath("sqldata"));
+        QVERIFY(blocked.extractFilesFromDraggedArrayOfURLStrings({ plain }).isEmpty());
+        QCOMPARE(blocked.problems().size(), 1);
     }
 };
 

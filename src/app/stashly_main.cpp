@@ -19,6 +19,7 @@
 #include "ui/ScanBarcodesCommand.h"
 #include "ui/SummaryReportCommand.h"
 #include "ui/TextEditingNotifier.h"
+#include "ui/ThumbnailPanes.h"
 #include "ui/WebPanes.h"
 #include "ui/WelcomeSheet.h"
 #include "ui/iPhotoBrowser.h"
@@ -91,7 +92,8 @@ int main(int argc, char *argv[])
         new CSVImportCommand(&window, records.get());
         new SummaryReportCommand(&window, &VisibleAssetController::sharedManager().recordArrayController());
         new BackupRestoreCommands(&window, &delegate);
-        new OrganisingPanes(&window, context);
+        auto *organising = new OrganisingPanes(&window, context);
+        new ThumbnailPanes(&window, context, &organising->categories(), organising->detailSheet());
         iPhotoBrowser::install(&window, QDir::homePath());
     }
     window.show();

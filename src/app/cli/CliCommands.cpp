@@ -16,6 +16,7 @@
 #include "ScanCommands.h"
 #include "SettingsCommands.h"
 #include "StoreCommands.h"
+#include "ThumbnailCommands.h"
 #include "WebCommands.h"
 
 CliRegistry makeCliRegistry()
@@ -37,6 +38,7 @@ CliRegistry makeCliRegistry()
     addWebCommands(registry);
     addCategoryCommands(registry);
     addInsuranceCommands(registry);
+    addThumbnailCommands(registry);
     addRelocateCommands(registry);
     addPhotoCommands(registry);
     return registry;

@@ -1,6 +1,7 @@
 #include "CategoryCommands.h"
 #include "CliCommand.h"
 #include "DecodeCommands.h"
+#include "DeleteCommands.h"
 #include "ExchangeCommands.h"
 #include "FileCommands.h"
 #include "InsuranceCommands.h"
@@ -27,6 +28,7 @@ CliRegistry makeCliRegistry()
     addExchangeCommands(registry);
     addReferenceListCommands(registry);
     addFileCommands(registry);
+    addDeleteCommands(registry);
     addScanCommands(registry);
     addWebCommands(registry);
     addCategoryCommands(registry);

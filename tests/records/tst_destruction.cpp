@@ -90,6 +90,7 @@ private slots:
 
     void cleanup()
     {
+        EventBus::instance().remove(this);
         trash.reset();
         f.reset();
     }
@@ -162,6 +163,13 @@ private slots:
         }
         const bool deleted = steps.size() % 2 == 0;
         QCOMPARE(count(Record::Entity), deleted && what == QLatin1String("records") ? records - 3 : records);
+        // Back complete: the attachments in their records' lists too.
+        QCOMPARE(count(QStringLiteral("FileData")),
+                 deleted ? files - (what == QLatin1String("records") ? 3 : 1) : files);
+        QCOMPARE(a->mutableSetValueForKey(QStringLiteral("fileData")).count(),
+                 !deleted                               ? 2
+                     : what == QLatin1String("records") ? 0
+                                                        : 1);
         QCOMPARE(trash->undoCache().size(), deleted ? 1 : 0);
         QCOMPARE(trash->redoCache().size(), deleted ? 0 : 1);
         QCOMPARE(posted.size(), 1 + steps.size());
@@ -169,7 +177,6 @@ private slots:
                  what == QLatin1String("records") ? QStringLiteral("Asset") : QStringLiteral("Files"));
         for (int i = 0; i < steps.size(); ++i)
             QCOMPARE(posted.at(i + 1).value(EventKeys::methodCalled).toString(), steps.at(i));
-        EventBus::instance().remove(this);
 
         quit();
         for (const QString &p : gone)

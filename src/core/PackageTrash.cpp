@@ -30,9 +30,9 @@ QString PackageTrash::problemWithPiece(const QString &piece)
     if (piece.isEmpty())
         return QStringLiteral("the name is empty");
     if (piece == QLatin1String(".") || piece == QLatin1String(".."))
-        return QStringLiteral("\"%1\" names a folder, not an entry").arg(piece);
+        return QStringLiteral("\"%1\" names a folder, not a file").arg(piece);
     if (piece.contains(QLatin1Char('/')) || piece.contains(QLatin1Char('\\')) || piece.contains(QChar(0)))
-        return QStringLiteral("\"%1\" holds a path separator").arg(piece);
+        return QStringLiteral("\"%1\" holds a path separator; a name in the library is a plain file name").arg(piece);
     return {};
 }
 

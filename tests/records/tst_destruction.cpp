@@ -7,6 +7,8 @@
 #include "store/UndoManager.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 // Deleting records, attachments, categories, smart folders and web groups;
 // undo and redo of a deletion; what leaves the package at quit.
@@ -181,6 +183,9 @@ private slots:
         quit();
         for (const QString &p : gone)
             QVERIFY2(QFileInfo::exists(path(p)) != removed, qPrintable(p));
+        // Should the quit not go ahead, no undo brings back what lost its files.
+        if (removed)
+            QVERIFY(!undo().canUndo() && !undo().canRedo());
         // Never anything of the records that stay.
         QVERIFY(QFileInfo::exists(path(QStringLiteral("Files/%1/other.pdf").arg(kept->recordIDText()))));
         QVERIFY(QFileInfo::exists(path(QStringLiteral("Thumbnails/") + kept->recordIDText())));
@@ -203,6 +208,33 @@ private slots:
         QVERIFY(trash->redoCache().isEmpty());
         quit();
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("Files/") + a->recordIDText())));
+    }
+
+    // A deletion the store could not save keeps its files at quit: the
+    // records are still in the store file.
+    void failedSaveKeepsTheFiles()
+    {
+        Record *a = record(800000080);
+        settle();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("breaker"));
+            db.setDatabaseName(path(QStringLiteral("sqldata")));
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("DROP TABLE e_Record")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("breaker"));
+        selectRecords({ a });
+        trash->deleteMenuItem();
+        QVERIFY(a->isDeleted());
+        QCOMPARE(f->alerts.alerts().size(), 1);
+        QCOMPARE(f->alerts.alerts().first().title, QStringLiteral("Database Save Error"));
+        QVERIFY(f->alerts.alerts().first().message.startsWith(
+            QStringLiteral("An error saving the database has been detected. Your last change was not saved because "
+                           "it may be invalid. It is recommended you quit and restart Stashly. Error: ")));
+        quit();
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("Files/") + a->recordIDText())));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("Thumbnails/") + a->recordIDText())));
     }
 
     void categoryWithRecords_data()

@@ -239,34 +239,40 @@ private slots:
 
     void categoryWithRecords_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("deleted");
-        QTest::newRow("No") << TBXRunAlertPanel::DefaultReturn << false;
-        QTest::newRow("Yes, Delete All") << TBXRunAlertPanel::AlternateReturn << true;
+        QTest::newRow("No") << QStringLiteral("Tools") << TBXRunAlertPanel::DefaultReturn << false;
+        QTest::newRow("Yes, Delete All") << QStringLiteral("Tools") << TBXRunAlertPanel::AlternateReturn << true;
+        // Pattern characters in the name: exactly its own records, no others.
+        QTest::newRow("pattern characters")
+            << QStringLiteral("Tools (old)") << TBXRunAlertPanel::AlternateReturn << true;
     }
 
     void categoryWithRecords()
     {
+        QFETCH(QString, name);
         QFETCH(int, answer);
         QFETCH(bool, deleted);
-        f->category(QStringLiteral("Tools"));
-        f->category(QStringLiteral("Tools (old)"));
-        QList<Record *> tools;
+        const QString other = name == QLatin1String("Tools") ? QStringLiteral("Tools (old)") : QStringLiteral("Tools");
+        f->category(name);
+        f->category(other);
+        QList<Record *> named;
         for (int i = 0; i < 4; ++i)
-            tools << record(800000020 + i, {}, QStringLiteral("Tools"));
-        Record *old = record(800000030, {}, QStringLiteral("Tools (old)"));
+            named << record(800000020 + i, {}, name);
+        Record *kept = record(800000030, {}, other);
         settle();
-        selectRow(QStringLiteral("Tools"), QStringLiteral("Category"));
+        selectRow(name, QStringLiteral("Category"));
         f->alerts.queueAnswer(answer);
         trash->deleteMenuItem();
         QCOMPARE(f->alerts.alerts().size(), 1);
         const Alert &asked = f->alerts.alerts().first();
         QCOMPARE(asked.title, QStringLiteral("Deleting Category"));
-        QCOMPARE(asked.message, QStringLiteral("You are about to delete the Category 'Tools' and 4 Records."));
+        QCOMPARE(asked.message, QStringLiteral("You are about to delete the Category '%1' and 4 Records.").arg(name));
         QCOMPARE(asked.buttons, QStringList({ QStringLiteral("No"), QStringLiteral("Yes, Delete All") }));
         QCOMPARE(count(QStringLiteral("Category")), deleted ? 1 : 2);
         QCOMPARE(count(Record::Entity), deleted ? 1 : 5);
-        QVERIFY(!old->isDeleted());
+        QVERIFY(!kept->isDeleted());
         if (!deleted) {
             QVERIFY(!undo().canUndo());
             return;
@@ -277,7 +283,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("Category")), 2);
         QCOMPARE(count(Record::Entity), 5);
         quit();
-        for (const Record *r : tools)
+        for (const Record *r : named)
             QVERIFY(QFileInfo::exists(path(QStringLiteral("Files/") + r->recordIDText())));
     }
 

@@ -9,6 +9,7 @@
 #include "ui/AttachmentsPane.h"
 #include "ui/BackupRestoreCommands.h"
 #include "ui/CSVImportCommand.h"
+#include "ui/DeleteCommands.h"
 #include "ui/EnhancedDetailCard.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanes.h"
@@ -68,6 +69,11 @@ int main(int argc, char *argv[])
             if (auto *card = window.findChild<EnhancedDetailCard *>())
                 card->update();
         },
+        [&window]() -> std::function<void(bool)> {
+            if (auto *deletion = window.findChild<DeleteCommands *>())
+                return deletion->keepRecordSelection();
+            return nullptr;
+        },
     });
     // A signal quits even while an alert waits for an answer (a store that
     // cannot be opened shows one before the window does).
@@ -80,7 +86,8 @@ int main(int argc, char *argv[])
     std::unique_ptr<RecordController> records;
     if (ManagedObjectContext *context = delegate.managedObjectContext()) {
         auto *navigation = new NavigationPanes(&window, context);
-        (new AttachmentsPane(context, &window))->install(&window);
+        auto *attachments = new AttachmentsPane(context, &window);
+        attachments->install(&window);
         const QString package = QFileInfo(context->storePath()).absolutePath();
         new WebPanes(&window, navigation->recordArea(), context, package);
         records = std::make_unique<RecordController>(context, package);
@@ -88,6 +95,7 @@ int main(int argc, char *argv[])
         records->setCategoryArrayController(&VisibleAssetController::sharedManager().categoryArrayController());
         new NewRecordCommand(&window, records.get());
         new RecordEditCommands(&window, records.get(), navigation->recordForm());
+        new DeleteCommands(&window, context, navigation, attachments);
         new ScanBarcodesCommand(&window);
         new CSVImportCommand(&window, records.get());
         new SummaryReportCommand(&window, &VisibleAssetController::sharedManager().recordArrayController());

@@ -3,6 +3,7 @@
 #include "base/EventBus.h"
 #include "base/Events.h"
 #include "base/Log.h"
+#include "core/PackageTrash.h"
 #include "core/Record.h"
 #include "core/SaveFailureConvention.h"
 #include "navigation/AttachmentNames.h"
@@ -294,11 +295,11 @@ bool FileController::removeAttachment(Record *record, ManagedObject *fileData, Q
     bool shared = false;
     for (ManagedObject *other : set.allObjects())
         shared = shared || other->valueForKey(kFileName).toString() == name;
-    if (!shared && AttachmentNames::problemWithName(name).isEmpty()) {
-        const QString path = QDir(recordFolder(record)).filePath(name);
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            Log::always(QStringLiteral("FileController-detachFile: %1 could not be removed").arg(path));
-    }
+    QString problem;
+    if (!shared
+        && !PackageTrash::remove(record->packagePath(), { QStringLiteral("Files"), record->recordIDText(), name },
+                                 &problem))
+        Log::always(QStringLiteral("FileController-detachFile: %1").arg(problem));
     // Whoever lists the record's files reads them again.
     EventBus::instance().post(Events::TBXRecordReqUpdate, static_cast<const ManagedObject *>(record));
     return true;

@@ -2,6 +2,7 @@
 #include "CategoryCommands.h"
 #include "CliCommand.h"
 #include "DecodeCommands.h"
+#include "DeleteCommands.h"
 #include "ExchangeCommands.h"
 #include "FileCommands.h"
 #include "InsuranceCommands.h"
@@ -34,6 +35,7 @@ CliRegistry makeCliRegistry()
     addBackupCommands(registry);
     addReferenceListCommands(registry);
     addFileCommands(registry);
+    addDeleteCommands(registry);
     addScanCommands(registry);
     addWebCommands(registry);
     addCategoryCommands(registry);

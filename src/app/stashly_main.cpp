@@ -8,6 +8,7 @@
 #include "store/ManagedObjectContext.h"
 #include "ui/AttachmentsPane.h"
 #include "ui/EnhancedDetailCard.h"
+#include "ui/InboxPane.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanes.h"
 #include "ui/NewRecordCommand.h"
@@ -74,8 +75,10 @@ int main(int argc, char *argv[])
     std::unique_ptr<RecordController> records;
     if (ManagedObjectContext *context = delegate.managedObjectContext()) {
         auto *navigation = new NavigationPanes(&window, context);
-        (new AttachmentsPane(context, &window))->install(&window);
+        auto *attachments = new AttachmentsPane(context, &window);
+        attachments->install(&window);
         const QString package = QFileInfo(context->storePath()).absolutePath();
+        (new InboxPane(package, attachments, &window))->install(&window);
         new WebPanes(&window, navigation->recordArea(), context, package);
         records = std::make_unique<RecordController>(context, package);
         records->setRecordArrayControllers(&VisibleAssetController::sharedManager().recordArrayController(), nullptr);

@@ -1,6 +1,7 @@
 #include "navigation/DragPayload.h"
 
 #include "base/Events.h"
+#include "navigation/DraggingDictionaryCreator.h"
 #include "store/ManagedObject.h"
 
 #include <QMimeData>
@@ -30,16 +31,7 @@ QStringList DragPayload::recordURIs(const QMimeData *data)
 
 QVariantMap DragPayload::fromMimeData(const QMimeData *data)
 {
-    QVariantMap payload { { EventKeys::source, sourceExternal } };
-    if (!data)
-        return payload;
-    QStringList files;
-    for (const QUrl &url : data->urls())
-        if (url.isLocalFile())
-            files.append(url.toLocalFile());
-    if (!files.isEmpty())
-        payload.insert(EventKeys::filePathArray, files);
-    return payload;
+    return DraggingDictionaryCreator::createDraggingDictionary(data, nullptr);
 }
 
 bool DragPayload::hasFiles(const QVariantMap &payload)

@@ -24,6 +24,7 @@ public:
 
     // The payload of a drag from outside the program: `source` "external" and
     // `filePathArray` with the local files it carries (missing when none).
+    // Drop targets that know the drag's source use DraggingDictionaryCreator.
     static QVariantMap fromMimeData(const QMimeData *data);
     static bool hasFiles(const QVariantMap &payload);
 };

@@ -3,6 +3,7 @@
 #include "base/EventBus.h"
 #include "base/Events.h"
 #include "navigation/DragPayload.h"
+#include "navigation/DraggingDictionaryCreator.h"
 #include "navigation/FileController.h"
 #include "navigation/FileListModel.h"
 
@@ -78,7 +79,7 @@ void FileTableView::dragMoveEvent(QDragMoveEvent *event)
 
 void FileTableView::dropEvent(QDropEvent *event)
 {
-    const QVariantMap payload = DragPayload::fromMimeData(event->mimeData());
+    const QVariantMap payload = DraggingDictionaryCreator::createDraggingDictionary(event->mimeData(), event->source());
     if (event->source() == this || !DragPayload::hasFiles(payload)) {
         event->ignore();
         return;

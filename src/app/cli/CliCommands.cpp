@@ -3,6 +3,7 @@
 #include "DecodeCommands.h"
 #include "ExchangeCommands.h"
 #include "FileCommands.h"
+#include "InboxCommands.h"
 #include "InsuranceCommands.h"
 #include "LibraryCommands.h"
 #include "NavigationCommands.h"
@@ -27,6 +28,7 @@ CliRegistry makeCliRegistry()
     addExchangeCommands(registry);
     addReferenceListCommands(registry);
     addFileCommands(registry);
+    addInboxCommands(registry);
     addScanCommands(registry);
     addWebCommands(registry);
     addCategoryCommands(registry);

@@ -8,6 +8,7 @@
 #include "ui/MainWindow.h"
 
 #include <QAbstractListModel>
+#include <QAction>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -122,6 +123,13 @@ InboxPane::InboxPane(const QString &packagePath, AttachmentsPane *attachments, Q
     connect(m_open, &QPushButton::clicked, this, &InboxPane::openSelectedFile);
     connect(m_previewButton, &QPushButton::clicked, this, &InboxPane::togglePreview);
     connect(m_delete, &QPushButton::clicked, this, &InboxPane::deleteSelectedFiles);
+    // The Delete key in the list does what the button does.
+    auto *remove = new QAction(tr("Move to Trash"), m_list);
+    remove->setObjectName(QStringLiteral("inboxDeleteAction"));
+    remove->setShortcuts({ QKeySequence::Delete, QKeySequence(Qt::Key_Backspace) });
+    remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_list->addAction(remove);
+    connect(remove, &QAction::triggered, this, &InboxPane::deleteSelectedFiles);
     // The folder is watched from the window's start to its end.
     m_monitor->start();
     updateButtons();

@@ -132,6 +132,10 @@ private slots:
         QCOMPARE(shown(), QStringList { "keep.pdf" });
         QVERIFY(!m_inbox->list()->selectionModel()->hasSelection());
         QVERIFY(!button("inboxDeleteButton")->isEnabled());
+        // The Delete key in the list does the same.
+        click("keep.pdf");
+        QTest::keyClick(m_inbox->list(), Qt::Key_Delete);
+        QCOMPARE(shown(), QStringList {});
     }
 
     void openAndPreview()

@@ -18,7 +18,6 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -142,20 +141,7 @@ InboxPane::~InboxPane()
 
 void InboxPane::install(MainWindow *window)
 {
-    QWidget *sources = window->sourceListArea();
-    auto *outer = qobject_cast<QSplitter *>(sources->parentWidget());
-    if (!outer)
-        return;
-    const QList<int> sizes = outer->sizes();
-    auto *split = new QSplitter(Qt::Vertical);
-    split->setObjectName(QStringLiteral("sourceSplitter"));
-    outer->replaceWidget(outer->indexOf(sources), split);
-    split->addWidget(sources);
-    split->addWidget(this);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
-    sources->show();
-    outer->setSizes(sizes);
+    MainWindow::placeBelow(window->sourceListArea(), this, QStringLiteral("sourceSplitter"));
 }
 
 void InboxPane::selectionFromView()

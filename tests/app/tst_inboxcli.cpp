@@ -1,9 +1,7 @@
 #include "CliTestSupport.h"
 #include "base/Settings.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -52,25 +50,10 @@ class TestInboxCli : public QObject
     QByteArray packageDigest(bool filesOnly = false) const
     {
         if (filesOnly)
-            return digestOf(QDir(m_library).filePath("Files")) + digestOf(QDir(m_library).filePath("StashInbox"))
-                + digestOf(QDir(m_library).filePath("Thumbnails"));
-        return digestOf(m_library);
-    }
-    static QByteArray digestOf(const QString &folder)
-    {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        QStringList paths;
-        while (it.hasNext())
-            paths.append(it.next());
-        paths.sort();
-        for (const QString &path : paths) {
-            QFile f(path);
-            hash.addData(path.toUtf8());
-            if (f.open(QIODevice::ReadOnly))
-                hash.addData(f.readAll());
-        }
-        return hash.result();
+            return folderDigest(QDir(m_library).filePath("Files"))
+                + folderDigest(QDir(m_library).filePath("StashInbox"))
+                + folderDigest(QDir(m_library).filePath("Thumbnails"));
+        return folderDigest(m_library);
     }
 
 private slots:

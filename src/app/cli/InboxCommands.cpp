@@ -2,6 +2,7 @@
 
 #include "CliLibrary.h"
 #include "CliRecordList.h"
+#include "FileCommands.h"
 #include "base/Events.h"
 #include "core/Record.h"
 #include "navigation/FileController.h"
@@ -59,15 +60,7 @@ int fileIntoRecord(CliContext &ctx, CliLibrary &library, const QString &path, co
     Record *record = cliFindRecord(ctx, library.context(), recordID);
     if (!record)
         return 1;
-    FileController files(&library.context());
-    const FileController::AttachResult result = files.attachFiles(
-        { { EventKeys::filePathArray, QStringList { path } }, { EventKeys::source, FileController::SourceInbox } },
-        { record });
-    for (const QString &name : result.storedNames)
-        ctx.out << name << '\n';
-    for (const QString &problem : result.problems)
-        ctx.err << problem << '\n';
-    return result.ok ? 0 : 1;
+    return cliAttachFiles(ctx, library.context(), record, { path }, FileController::SourceInbox);
 }
 
 // A new record in a category, as a drop on its row makes: its recordID.

@@ -53,7 +53,11 @@ void InboxFiling::removeFiledSources(const QStringList &paths, const std::functi
             continue;
         const QFileInfo info(path);
         const QStringList files = FileController::expandFilePaths({ path });
-        const bool all = !files.isEmpty() && std::all_of(files.begin(), files.end(), attached);
+        // ".DS_Store" files are never attached, and never keep a folder or link in place.
+        const auto done = [&attached](const QString &file) {
+            return QFileInfo(file).fileName() == QLatin1String(".DS_Store") || attached(file);
+        };
+        const bool all = !files.isEmpty() && std::all_of(files.begin(), files.end(), done);
         if (info.isSymLink()) {
             // The link itself is what was filed; its target stays where it is.
             if (all && !isInside(info.absolutePath(), keepInside)
@@ -64,7 +68,7 @@ void InboxFiling::removeFiledSources(const QStringList &paths, const std::functi
         if (isInside(path, keepInside))
             continue;
         for (const QString &file : files)
-            if (attached(file) && !isInside(file, keepInside))
+            if (done(file) && !isInside(file, keepInside))
                 removeOne(file);
         if (info.isDir())
             removeEmptyFolders(path);

@@ -8,8 +8,8 @@
 // Taking files away from where they came from once they are attached (the
 // sources "inbox" and "ffSavePDF"). Only the names handed in are removed:
 // - a plain file is removed;
-// - a folder loses the files found in it, then the folders left empty, itself
-//   included;
+// - a folder loses the files found in it (and its ".DS_Store" files, which are
+//   never attached), then the folders left empty, itself included;
 // - a symbolic link (to a file or to a folder) is removed as a link, once
 //   everything reached through it was attached; what it points to is never
 //   touched, so a link in the inbox cannot turn filing into moving someone's

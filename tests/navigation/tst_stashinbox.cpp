@@ -276,6 +276,7 @@ private slots:
         Record *record = newRecord();
         inInbox("box/a.pdf");
         inInbox("box/deeper/b.pdf");
+        inInbox("box/deeper/.DS_Store");
         QVERIFY(files.attachFiles(fromInbox({ QDir(inbox()).filePath("box") }), { record }).ok);
         QCOMPARE(storedNames(record), (QStringList { "a.pdf", "b.pdf" }));
         QCOMPARE(StashInboxMonitor::listFolder(inbox()), QStringList {});
@@ -294,6 +295,7 @@ private slots:
         Record *record = newRecord();
         const QString foreign = write(m_outside.filePath("documents/tax.pdf"), "mine");
         write(m_outside.filePath("documents/sub/letter.txt"), "also mine");
+        write(m_outside.filePath("documents/.DS_Store"), "finder's");
         const QString link = QDir(inbox()).filePath("link");
         QVERIFY(QFile::link(toFolder ? QFileInfo(foreign).path() : foreign, link));
         QVERIFY(files.attachFiles(fromInbox({ link }), { record }).ok);
@@ -302,6 +304,7 @@ private slots:
         QCOMPARE(StashInboxMonitor::listFolder(inbox()), QStringList {});
         QVERIFY(QFileInfo::exists(foreign));
         QVERIFY(QFileInfo::exists(m_outside.filePath("documents/sub/letter.txt")));
+        QVERIFY(QFileInfo::exists(m_outside.filePath("documents/.DS_Store")));
     }
 
     void aFailedCopyKeepsTheEntry()

@@ -7,6 +7,7 @@
 #include "records/RecordController.h"
 #include "store/ManagedObjectContext.h"
 #include "ui/AttachmentsPane.h"
+#include "ui/CSVImportCommand.h"
 #include "ui/EnhancedDetailCard.h"
 #include "ui/InboxPane.h"
 #include "ui/MainWindow.h"
@@ -16,11 +17,14 @@
 #include "ui/QtAlertPresenter.h"
 #include "ui/RecordEditCommands.h"
 #include "ui/ScanBarcodesCommand.h"
+#include "ui/SummaryReportCommand.h"
 #include "ui/TextEditingNotifier.h"
 #include "ui/WebPanes.h"
 #include "ui/WelcomeSheet.h"
+#include "ui/iPhotoBrowser.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -86,7 +90,10 @@ int main(int argc, char *argv[])
         new NewRecordCommand(&window, records.get());
         new RecordEditCommands(&window, records.get(), navigation->recordForm());
         new ScanBarcodesCommand(&window);
+        new CSVImportCommand(&window, records.get());
+        new SummaryReportCommand(&window, &VisibleAssetController::sharedManager().recordArrayController());
         new OrganisingPanes(&window, context);
+        iPhotoBrowser::install(&window, QDir::homePath());
     }
     window.show();
     delegate.applicationDidFinishLaunching();

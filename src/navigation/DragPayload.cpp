@@ -29,6 +29,17 @@ QStringList DragPayload::recordURIs(const QMimeData *data)
     return QString::fromUtf8(data->data(recordMimeType)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QMimeData *DragPayload::mimeDataForPictures(const QStringList &paths)
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data->setUrls(urls);
+    data->setData(photoBrowserMimeType, QByteArray("1"));
+    return data;
+}
+
 QVariantMap DragPayload::fromMimeData(const QMimeData *data)
 {
     return DraggingDictionaryCreator::createDraggingDictionary(data, nullptr);

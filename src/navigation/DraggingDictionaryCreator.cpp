@@ -1,6 +1,7 @@
 #include "navigation/DraggingDictionaryCreator.h"
 
 #include "base/Events.h"
+#include "navigation/DragPayload.h"
 
 #include <QMimeData>
 #include <QObject>
@@ -66,7 +67,11 @@ QStringList DraggingDictionaryCreator::localFiles(const QStringList &addresses)
 QVariantMap DraggingDictionaryCreator::createDraggingDictionary(const QMimeData *data, const QObject *dragSource,
                                                                 const FileExtractor &extractor)
 {
-    const Origin origin = originOf(dragSource);
+    Origin origin = originOf(dragSource);
+    // The photo browser marks its drags (taking them for photo-library
+    // pictures only keeps the files where they are).
+    if (origin == Origin::External && data && data->hasFormat(DragPayload::photoBrowserMimeType))
+        origin = Origin::PhotoBrowser;
     QVariantMap payload { { EventKeys::source, sourceName(origin) } };
     if (!data)
         return payload;

@@ -17,6 +17,7 @@ class QObject;
 // The origin is read from the object that started the drag, which exists only
 // for drags inside this process: a drag from another program never counts as
 // coming from the inbox, so it can never ask for its files to be taken away.
+// Drags of the photo browser are also known by their mark (DragPayload).
 class DraggingDictionaryCreator
 {
 public:

@@ -3,14 +3,13 @@
 #include "base/TBXRunAlertPanel.h"
 #include "exchange/CSVImportExport.h"
 #include "store/ArrayController.h"
+#include "ui/FileMenus.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QLocale>
 #include <QMenu>
-
-#include <algorithm>
 
 CSVExportCommand::CSVExportCommand(MainWindow *window, ArrayController *records)
     : QObject(window)
@@ -20,20 +19,8 @@ CSVExportCommand::CSVExportCommand(MainWindow *window, ArrayController *records)
 {
     m_action->setObjectName(QStringLiteral("exportCSVAction"));
     connect(m_action, &QAction::triggered, this, &CSVExportCommand::exportCSVMenu);
-    QMenu *file = window->menuNamed(QStringLiteral("fileMenu"));
-    if (!file)
-        return;
-    auto *exportMenu = new QMenu(tr("Export"), file);
-    exportMenu->setObjectName(QStringLiteral("exportMenu"));
-    exportMenu->addAction(m_action);
-    // Above the separator before Quit.
-    const QList<QAction *> actions = file->actions();
-    const auto quit = std::find_if(actions.cbegin(), actions.cend(),
-                                   [](const QAction *a) { return a->menuRole() == QAction::QuitRole; });
-    QAction *before = quit == actions.cend() ? nullptr : *quit;
-    if (before && quit != actions.cbegin() && (*(quit - 1))->isSeparator())
-        before = *(quit - 1);
-    file->insertMenu(before, exportMenu);
+    if (QMenu *exportMenu = fileSubmenu(window, QStringLiteral("exportMenu"), tr("Export")))
+        exportMenu->addAction(m_action);
 }
 
 void CSVExportCommand::exportCSVMenu()
@@ -49,14 +36,7 @@ void CSVExportCommand::exportCSVMenu()
 
 bool CSVExportCommand::exportTo(const QString &chosen)
 {
-    // The selection in the list's order, whatever order it was made in.
-    QList<int> rows = m_records->selectionIndexes();
-    std::sort(rows.begin(), rows.end());
-    QList<ManagedObject *> records;
-    const QList<ManagedObject *> arranged = m_records->arrangedObjects();
-    for (int row : rows)
-        if (row >= 0 && row < arranged.size())
-            records.append(arranged.at(row));
+    const QList<ManagedObject *> records = selectedInListOrder(*m_records);
     QString error;
     if (CSVImportExport::exportRecords(chosen, records, QLocale::system(), &error))
         return true;

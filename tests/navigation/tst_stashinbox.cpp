@@ -1,6 +1,7 @@
 #include "NavigationTestSupport.h"
 
 #include "base/Events.h"
+#include "navigation/DragPayload.h"
 #include "navigation/DraggingDictionaryCreator.h"
 #include "navigation/FileController.h"
 #include "navigation/StashInboxMonitor.h"
@@ -249,6 +250,19 @@ private slots:
         QCOMPARE(payload.value(EventKeys::source).toString(), source);
         QCOMPARE(payload.contains(EventKeys::filePathArray), !files.isEmpty());
         QCOMPARE(payload.value(EventKeys::filePathArray).toStringList(), files);
+    }
+
+    void photoBrowserDragsAreKnownByTheirMark()
+    {
+        std::unique_ptr<QMimeData> data(DragPayload::mimeDataForPictures({ "/photos/a.jpg" }));
+        QVariantMap payload = DraggingDictionaryCreator::createDraggingDictionary(data.get(), nullptr);
+        QCOMPARE(payload.value(EventKeys::source).toString(), QStringLiteral("iphoto"));
+        QCOMPARE(payload.value(EventKeys::filePathArray).toStringList(), QStringList { "/photos/a.jpg" });
+        // The view that starts a drag outranks any mark it carries.
+        QObject inboxList;
+        DraggingDictionaryCreator::markDragSource(&inboxList, DraggingDictionaryCreator::Origin::Inbox);
+        payload = DraggingDictionaryCreator::createDraggingDictionary(data.get(), &inboxList);
+        QCOMPARE(payload.value(EventKeys::source).toString(), QStringLiteral("inbox"));
     }
 
     // Filing from the inbox takes the entry out of it; a copy from elsewhere

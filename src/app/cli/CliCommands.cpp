@@ -7,9 +7,12 @@
 #include "InsuranceCommands.h"
 #include "LibraryCommands.h"
 #include "NavigationCommands.h"
+#include "PhotoCommands.h"
 #include "PredicateCommands.h"
 #include "RecordCommands.h"
 #include "ReferenceListCommands.h"
+#include "RelocateCommands.h"
+#include "ReportCommands.h"
 #include "ScanCommands.h"
 #include "SettingsCommands.h"
 #include "StoreCommands.h"
@@ -26,6 +29,7 @@ CliRegistry makeCliRegistry()
     addRecordCommands(registry);
     addNavigationCommands(registry);
     addExchangeCommands(registry);
+    addReportCommands(registry);
     addReferenceListCommands(registry);
     addFileCommands(registry);
     addInboxCommands(registry);
@@ -33,5 +37,7 @@ CliRegistry makeCliRegistry()
     addWebCommands(registry);
     addCategoryCommands(registry);
     addInsuranceCommands(registry);
+    addRelocateCommands(registry);
+    addPhotoCommands(registry);
     return registry;
 }

@@ -11,6 +11,7 @@
 #include "ui/CSVImportCommand.h"
 #include "ui/DeleteCommands.h"
 #include "ui/EnhancedDetailCard.h"
+#include "ui/InboxPane.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanes.h"
 #include "ui/NewRecordCommand.h"
@@ -89,6 +90,7 @@ int main(int argc, char *argv[])
         auto *attachments = new AttachmentsPane(context, &window);
         attachments->install(&window);
         const QString package = QFileInfo(context->storePath()).absolutePath();
+        (new InboxPane(package, attachments, &window))->install(&window);
         new WebPanes(&window, navigation->recordArea(), context, package);
         records = std::make_unique<RecordController>(context, package);
         records->setRecordArrayControllers(&VisibleAssetController::sharedManager().recordArrayController(), nullptr);

@@ -1,6 +1,7 @@
 #include "navigation/DragPayload.h"
 
 #include "base/Events.h"
+#include "navigation/DraggingDictionaryCreator.h"
 #include "store/ManagedObject.h"
 
 #include <QMimeData>
@@ -41,18 +42,7 @@ QMimeData *DragPayload::mimeDataForPictures(const QStringList &paths)
 
 QVariantMap DragPayload::fromMimeData(const QMimeData *data)
 {
-    QVariantMap payload { { EventKeys::source, sourceExternal } };
-    if (!data)
-        return payload;
-    if (data->hasFormat(photoBrowserMimeType))
-        payload.insert(EventKeys::source, sourcePhotoBrowser);
-    QStringList files;
-    for (const QUrl &url : data->urls())
-        if (url.isLocalFile())
-            files.append(url.toLocalFile());
-    if (!files.isEmpty())
-        payload.insert(EventKeys::filePathArray, files);
-    return payload;
+    return DraggingDictionaryCreator::createDraggingDictionary(data, nullptr);
 }
 
 bool DragPayload::hasFiles(const QVariantMap &payload)

@@ -28,9 +28,10 @@ public:
     // so that a drop here takes them as photo-library pictures.
     static QMimeData *mimeDataForPictures(const QStringList &paths);
 
-    // The payload of a drag: `source` "iphoto" from the photo library browser,
-    // "external" from outside the program, and `filePathArray` with the local
-    // files it carries (missing when none).
+    // The payload of a drag whose starting view is not known: `source` "iphoto"
+    // from the photo library browser, "external" otherwise, and `filePathArray`
+    // with the local files it carries (missing when none). Drop targets use
+    // DraggingDictionaryCreator with the drag's source.
     static QVariantMap fromMimeData(const QMimeData *data);
     static bool hasFiles(const QVariantMap &payload);
 };

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -72,20 +71,7 @@ AttachmentsPane::~AttachmentsPane()
 
 void AttachmentsPane::install(MainWindow *window)
 {
-    QWidget *detail = window->detailArea();
-    auto *outer = qobject_cast<QSplitter *>(detail->parentWidget());
-    if (!outer)
-        return;
-    const QList<int> sizes = outer->sizes();
-    auto *split = new QSplitter(Qt::Vertical);
-    split->setObjectName(QStringLiteral("detailSplitter"));
-    outer->replaceWidget(outer->indexOf(detail), split);
-    split->addWidget(detail);
-    split->addWidget(this);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
-    detail->show();
-    outer->setSizes(sizes);
+    MainWindow::placeBelow(window->detailArea(), this, QStringLiteral("detailSplitter"));
 }
 
 FileViewerWindow *AttachmentsPane::viewerWindow()

@@ -6,6 +6,7 @@
 #include "base/TBXRunAlertPanel.h"
 #include "core/Record.h"
 #include "navigation/DragPayload.h"
+#include "navigation/DraggingDictionaryCreator.h"
 #include "navigation/FileController.h"
 #include "navigation/FileListModel.h"
 #include "records/TBXFileExtractor.h"
@@ -108,7 +109,7 @@ void addFilesOfAddresses(QVariantMap &payload, const QMimeData *data, const Reco
 
 void FileTableView::dropEvent(QDropEvent *event)
 {
-    QVariantMap payload = DragPayload::fromMimeData(event->mimeData());
+    QVariantMap payload = DraggingDictionaryCreator::createDraggingDictionary(event->mimeData(), event->source());
     if (event->source() != this)
         addFilesOfAddresses(payload, event->mimeData(), m_controller->selectedRecords().value(0));
     if (event->source() == this || !DragPayload::hasFiles(payload)) {

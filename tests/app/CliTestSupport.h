@@ -31,21 +31,27 @@ inline int runCliOn(const QString &library, const QStringList &args, QString *ou
     return runCliCaptured(QStringList { QStringLiteral("--library"), library } + args, out, err);
 }
 
-// Every file of the package at `library` (hidden ones too), names and
-// contents: equal digests mean a command left the package as it was.
-inline QByteArray packageDigest(const QString &library)
+// A digest of every name and every file's bytes below `folder`: equal before
+// and after a command that must leave the folder as it was.
+inline QByteArray folderDigest(const QString &folder)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    QDirIterator it(library, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     QStringList paths;
     while (it.hasNext())
         paths.append(it.next());
     paths.sort();
     for (const QString &path : paths) {
-        QFile f(path);
         hash.addData(path.toUtf8());
-        if (f.open(QIODevice::ReadOnly))
-            hash.addData(f.readAll());
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(file.readAll());
     }
     return hash.result();
+}
+
+// The same for a whole library package.
+inline QByteArray packageDigest(const QString &library)
+{
+    return folderDigest(library);
 }

@@ -5,6 +5,7 @@
 #include "DeleteCommands.h"
 #include "ExchangeCommands.h"
 #include "FileCommands.h"
+#include "InboxCommands.h"
 #include "InsuranceCommands.h"
 #include "LibraryCommands.h"
 #include "NavigationCommands.h"
@@ -36,6 +37,7 @@ CliRegistry makeCliRegistry()
     addReferenceListCommands(registry);
     addFileCommands(registry);
     addDeleteCommands(registry);
+    addInboxCommands(registry);
     addScanCommands(registry);
     addWebCommands(registry);
     addCategoryCommands(registry);

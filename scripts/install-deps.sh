@@ -14,8 +14,8 @@ PACKAGES=(
   qt6-qpa-plugins
   # barcode image operations
   libopencv-core-dev libopencv-imgproc-dev
-  # backup, PDF pages, property lists
-  libzip-dev libqpdf-dev libplist-dev
+  # backup (ZIP, checksums), PDF pages, property lists
+  libzip-dev libssl-dev libqpdf-dev libplist-dev
   # content types
   shared-mime-info
   # headless GUI runs, screenshots and interop checks in tests

@@ -3,16 +3,25 @@
 //   BENCH attach_1000_files_s <s> s        the same 1,000 files of 1 MB attached to 100 records
 //                                           (10 each) through FileController, one save per record
 //   BENCH attach_vs_cp_ratio <x> x         the two above, divided
+//   BENCH delete_quit_100_records_s <s> s  those 100 records deleted through the
+//                                           DestructionController (one step, one save)
+//                                           and their folders and thumbnails removed
+//                                           by the quit path, until synced
+//   BENCH rm_cp_folders_s <s> s            the baseline: rm -r of the two cp turns' folders
+//                                           (as many files and bytes), until synced
 // Both run in the same temporary folder in the same run, the source files in
 // the page cache for both; each is timed from a synced disk until its data is
 // synced (the system's sync), so neither pays for the other's writing.
 // Each is the mean of two turns. --files N and --records N change the
 // counts; --mb N the size of a file.
 
+#include "base/EventBus.h"
+#include "base/Events.h"
 #include "core/Library.h"
 #include "core/Record.h"
 #include "core/TBXFirstRunSetup.h"
 #include "navigation/FileController.h"
+#include "records/DestructionController.h"
 #include "records/RecordController.h"
 #include "store/ManagedObjectContext.h"
 
@@ -20,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -147,5 +157,40 @@ int main(int argc, char *argv[])
     std::printf("BENCH cp_1000_files_s %.2f s\n", cpSeconds);
     std::printf("BENCH attach_1000_files_s %.2f s\n", attachSeconds);
     std::printf("BENCH attach_vs_cp_ratio %.2f x\n", cpSeconds > 0 ? attachSeconds / cpSeconds : 0.0);
+
+    syncAll();
+    QElapsedTimer rmTimer;
+    rmTimer.start();
+    if (QProcess::execute(
+            QStringLiteral("rm"),
+            { QStringLiteral("-r"), dir.filePath(QStringLiteral("cp0")), dir.filePath(QStringLiteral("cp1")) })
+        != 0) {
+        std::fprintf(stderr, "rm failed\n");
+        return 1;
+    }
+    syncAll();
+    const double rmSeconds = double(rmTimer.nsecsElapsed()) / 1e9;
+
+    // Deleting them all: the store change at once, the files at quit.
+    DestructionController destruction(context);
+    QList<ManagedObject *> doomed(made.begin(), made.end());
+    const QString firstFolder = FileController::recordFolder(made.first());
+    syncAll();
+    QElapsedTimer timer;
+    timer.start();
+    destruction.getSelectedRecords(doomed);
+    destruction.deleteMenuItem();
+    const double storeSeconds = double(timer.nsecsElapsed()) / 1e9;
+    EventBus::instance().post(Events::TBXApplicationIsQuitting);
+    const double removedSeconds = double(timer.nsecsElapsed()) / 1e9;
+    syncAll();
+    const double deleteSeconds = double(timer.nsecsElapsed()) / 1e9;
+    if (QFileInfo::exists(firstFolder) || context->hasChanges()) {
+        std::fprintf(stderr, "the records were not deleted\n");
+        return 1;
+    }
+    std::printf("# delete: store %.2f, files removed %.2f, synced %.2f\n", storeSeconds, removedSeconds, deleteSeconds);
+    std::printf("BENCH rm_cp_folders_s %.2f s\n", rmSeconds);
+    std::printf("BENCH delete_quit_%d_records_s %.2f s\n", recordCount, deleteSeconds);
     return 0;
 }

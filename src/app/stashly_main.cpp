@@ -7,8 +7,12 @@
 #include "records/RecordController.h"
 #include "store/ManagedObjectContext.h"
 #include "ui/AttachmentsPane.h"
+#include "ui/BackupRestoreCommands.h"
+#include "ui/CSVImportCommand.h"
+#include "ui/DeleteCommands.h"
 #include "ui/EnhancedDetailCard.h"
 #include "ui/ImportOldCommand.h"
+#include "ui/InboxPane.h"
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanes.h"
 #include "ui/NewRecordCommand.h"
@@ -16,11 +20,15 @@
 #include "ui/QtAlertPresenter.h"
 #include "ui/RecordEditCommands.h"
 #include "ui/ScanBarcodesCommand.h"
+#include "ui/SummaryReportCommand.h"
 #include "ui/TextEditingNotifier.h"
+#include "ui/ThumbnailPanes.h"
 #include "ui/WebPanes.h"
 #include "ui/WelcomeSheet.h"
+#include "ui/iPhotoBrowser.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -63,6 +71,11 @@ int main(int argc, char *argv[])
             if (auto *card = window.findChild<EnhancedDetailCard *>())
                 card->update();
         },
+        [&window]() -> std::function<void(bool)> {
+            if (auto *deletion = window.findChild<DeleteCommands *>())
+                return deletion->keepRecordSelection();
+            return nullptr;
+        },
     });
     // A signal quits even while an alert waits for an answer (a store that
     // cannot be opened shows one before the window does).
@@ -75,16 +88,24 @@ int main(int argc, char *argv[])
     std::unique_ptr<RecordController> records;
     if (ManagedObjectContext *context = delegate.managedObjectContext()) {
         auto *navigation = new NavigationPanes(&window, context);
-        (new AttachmentsPane(context, &window))->install(&window);
+        auto *attachments = new AttachmentsPane(context, &window);
+        attachments->install(&window);
         const QString package = QFileInfo(context->storePath()).absolutePath();
+        (new InboxPane(package, attachments, &window))->install(&window);
         new WebPanes(&window, navigation->recordArea(), context, package);
         records = std::make_unique<RecordController>(context, package);
         records->setRecordArrayControllers(&VisibleAssetController::sharedManager().recordArrayController(), nullptr);
         records->setCategoryArrayController(&VisibleAssetController::sharedManager().categoryArrayController());
         new NewRecordCommand(&window, records.get());
         new RecordEditCommands(&window, records.get(), navigation->recordForm());
+        new DeleteCommands(&window, context, navigation, attachments);
         new ScanBarcodesCommand(&window);
-        new OrganisingPanes(&window, context);
+        new CSVImportCommand(&window, records.get());
+        new SummaryReportCommand(&window, &VisibleAssetController::sharedManager().recordArrayController());
+        new BackupRestoreCommands(&window, &delegate);
+        auto *organising = new OrganisingPanes(&window, context);
+        new ThumbnailPanes(&window, context, &organising->categories(), organising->detailSheet());
+        iPhotoBrowser::install(&window, QDir::homePath());
         new ImportOldCommand(&window, context, package);
     }
     window.show();

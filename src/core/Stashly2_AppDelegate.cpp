@@ -400,15 +400,21 @@ void Stashly2_AppDelegate::saveAction()
 
 void Stashly2_AppDelegate::undoAction()
 {
+    const auto restore = m_host.keepRecordSelection ? m_host.keepRecordSelection() : nullptr;
     if (m_context && m_context->undoManager() && m_context->undoManager()->canUndo())
         m_context->undoManager()->undo();
+    if (restore)
+        restore(true);
     objectsChangedInContext();
 }
 
 void Stashly2_AppDelegate::redoAction()
 {
+    const auto restore = m_host.keepRecordSelection ? m_host.keepRecordSelection() : nullptr;
     if (m_context && m_context->undoManager() && m_context->undoManager()->canRedo())
         m_context->undoManager()->redo();
+    if (restore)
+        restore(false);
     objectsChangedInContext();
 }
 

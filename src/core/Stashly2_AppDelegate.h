@@ -33,6 +33,10 @@ public:
         // Quits through the normal quit path (which asks applicationShouldTerminate).
         std::function<void()> terminate;
         std::function<void()> redrawDetailView;
+        // Remembers the records selected in the record list; the function it
+        // returns selects them again after an undo or redo, scrolling them into
+        // view when asked (undo) or keeping the views where they were (redo).
+        std::function<std::function<void(bool scroll)>()> keepRecordSelection;
     };
 
     enum class TerminateReply { Now, Cancel };

@@ -161,15 +161,17 @@ bool CSVImportExport::exportRecords(const QString &chosen, const QList<ManagedOb
 // ---- import
 
 QList<QVariantMap> CSVImportExport::lineDictionaries(const QList<QStringList> &lines, const QStringList &keys,
-                                                     int firstLine)
+                                                     int firstLine, const QStringList &overrides)
 {
     QList<QVariantMap> dictionaries;
     for (qsizetype i = firstLine; i < lines.size(); ++i) {
         QVariantMap line;
         const QStringList &fields = lines.at(i);
-        for (qsizetype j = 0; j < fields.size() && j < keys.size(); ++j)
-            if (!keys.at(j).isEmpty())
-                line.insert(keys.at(j), fields.at(j));
+        for (qsizetype j = 0; j < keys.size(); ++j) {
+            const QString override = overrides.value(j);
+            if (!keys.at(j).isEmpty() && (j < fields.size() || !override.isEmpty()))
+                line.insert(keys.at(j), override.isEmpty() ? fields.at(j) : override);
+        }
         dictionaries.append(line);
     }
     return dictionaries;
@@ -343,9 +345,10 @@ CSVImportExport::readRecords(const QList<QVariantMap> &lines, const QList<int> &
 
 namespace {
 
-// The object of `entity` whose `key` is exactly `name`, made when there is none.
-ManagedObject *findOrMake(ManagedObjectContext &context, const QString &entity, const QString &key, const QString &name,
-                          const QVariantMap &more = {})
+// The object of `entity` whose `key` is exactly `name`, made (and added to
+// `made`) when there is none.
+ManagedObject *findOrMake(ManagedObjectContext &context, QList<ManagedObject *> &made, const QString &entity,
+                          const QString &key, const QString &name, const QVariantMap &more = {})
 {
     const QList<ManagedObject *> found = context.executeFetchRequest(
         { entity, Predicate::fromFormat(QStringLiteral("%K == %@"), { key, name }), {}, 1 });
@@ -355,13 +358,25 @@ ManagedObject *findOrMake(ManagedObjectContext &context, const QString &entity, 
     object->setValue(key, name);
     for (auto it = more.cbegin(); it != more.cend(); ++it)
         object->setValue(it.key(), it.value());
+    made.append(object);
     return object;
 }
 
 } // namespace
 
+QString CSVImportExport::defaultLocationName(ManagedObjectContext &context)
+{
+    const QList<ManagedObject *> defaults = context.executeFetchRequest(
+        { QStringLiteral("Location"),
+          Predicate::fromFormat(QStringLiteral("%K == YES"), { QStringLiteral("isDefault") }),
+          {},
+          1 });
+    return defaults.isEmpty() ? QString() : defaults.first()->valueForKey(QStringLiteral("locationName")).toString();
+}
+
 QList<Record *> CSVImportExport::handleMakeRecordsFromCSV(RecordController &controller,
-                                                          const QList<ImportedRecord> &records, QString *error)
+                                                          const QList<ImportedRecord> &records, QString *error,
+                                                          const Progress &progress)
 {
     ManagedObjectContext &context = *controller.managedObjectContext();
     UndoManager *undo = context.undoManager();
@@ -370,32 +385,38 @@ QList<Record *> CSVImportExport::handleMakeRecordsFromCSV(RecordController &cont
     const QString selectedBefore = controller.selectedCategoryName();
     controller.setSilentAddNewRecord(true);
     QList<Record *> made;
+    QList<ManagedObject *> others; // categories, locations, ... and custom fields made on the way
+    auto takeBack = [&](const QString &why) {
+        if (error)
+            *error = why;
+        // A file is imported whole or not at all: what was made so far goes
+        // again, the records with their folders and thumbnails.
+        for (Record *m : std::as_const(made)) {
+            QDir().rmdir(RecordPackageFiles::filesFolder(controller.packagePath(), m->recordIDText()));
+            QFile::remove(RecordPackageFiles::thumbnailPath(controller.packagePath(), m->recordIDText()));
+            context.deleteObject(m);
+        }
+        for (ManagedObject *o : std::as_const(others))
+            context.deleteObject(o);
+        made.clear();
+    };
     for (const ImportedRecord &r : records) {
         if (!r.category.isEmpty())
-            findOrMake(context, QStringLiteral("Category"), QStringLiteral("categoryName"), r.category,
+            findOrMake(context, others, QStringLiteral("Category"), QStringLiteral("categoryName"), r.category,
                        { { QStringLiteral("categoryType"), QStringLiteral("Stuff") } });
         controller.setSelectedCategoryName(r.category);
         Record *record = controller.addNewRecord({ { QStringLiteral("source"), RecordController::SourceCSV } });
         if (!record) {
-            if (error)
-                *error = QStringLiteral("record %1 could not be made: its folder or thumbnail could not be written; "
-                                        "nothing was imported")
-                             .arg(made.size() + 1);
-            // A file is imported whole or not at all: the records made so far go
-            // again, with their folders and thumbnails.
-            for (Record *m : std::as_const(made)) {
-                QDir().rmdir(RecordPackageFiles::filesFolder(controller.packagePath(), m->recordIDText()));
-                QFile::remove(RecordPackageFiles::thumbnailPath(controller.packagePath(), m->recordIDText()));
-                context.deleteObject(m);
-            }
-            made.clear();
+            takeBack(QStringLiteral("record %1 could not be made: its folder or thumbnail could not be written; "
+                                    "nothing was imported")
+                         .arg(made.size() + 1));
             break;
         }
         for (auto it = r.values.cbegin(); it != r.values.cend(); ++it)
             record->setValue(it.key(), it.value());
         const QString location = r.values.value(QStringLiteral("location")).toString();
         if (!location.isEmpty())
-            findOrMake(context, QStringLiteral("Location"), QStringLiteral("locationName"), location);
+            findOrMake(context, others, QStringLiteral("Location"), QStringLiteral("locationName"), location);
         for (const auto &[key, entity, nameKey] :
              { std::tuple { QStringLiteral("paymentMethod"), QStringLiteral("PaymentMethod"),
                             QStringLiteral("methodName") },
@@ -404,7 +425,7 @@ QList<Record *> CSVImportExport::handleMakeRecordsFromCSV(RecordController &cont
                             QStringLiteral("manufacturerName") } }) {
             const QString name = r.values.value(key).toString();
             if (!name.isEmpty())
-                findOrMake(context, entity, nameKey, name);
+                findOrMake(context, others, entity, nameKey, name);
         }
         for (const auto &[name, value] : r.customFields) {
             ManagedObject *field = context.insertNewObject(QStringLiteral("RecordCustomField"));
@@ -412,8 +433,13 @@ QList<Record *> CSVImportExport::handleMakeRecordsFromCSV(RecordController &cont
             field->setValue(QStringLiteral("cfType"), QStringLiteral("Text Field"));
             field->setValue(QStringLiteral("cfTextField"), value);
             record->mutableSetValueForKey(QStringLiteral("customField")).addObject(field);
+            others.append(field);
         }
         made.append(record);
+        if (progress && !progress(made.size())) {
+            takeBack(QStringLiteral("the import was cancelled; nothing was imported"));
+            break;
+        }
     }
     controller.setSilentAddNewRecord(false);
     controller.setSelectedCategoryName(selectedBefore);

@@ -7,9 +7,11 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 class ManagedObject;
+class ManagedObjectContext;
 class Record;
 class RecordController;
 
@@ -49,8 +51,10 @@ public:
     // One dictionary per line from `firstLine`: the field of column j under keys[j]
     // (a title, or customFieldPrefix and a name); an empty key leaves the column
     // out, fields beyond the keys are ignored, a later column wins over an
-    // earlier one with the same key.
-    static QList<QVariantMap> lineDictionaries(const QList<QStringList> &lines, const QStringList &keys, int firstLine);
+    // earlier one with the same key. A non-empty overrides[j] stands instead of
+    // column j's field on every line, also on a line that ends before it.
+    static QList<QVariantMap> lineDictionaries(const QList<QStringList> &lines, const QStringList &keys, int firstLine,
+                                               const QStringList &overrides = {});
 
     // What one line makes: the category, the record's attribute values and its
     // custom fields (name, text).
@@ -71,13 +75,20 @@ public:
                                                             const QString &defaultLocation, const QLocale &locale,
                                                             const QDate &today, QString *error);
 
+    // The name of the default location; empty when there is none.
+    static QString defaultLocationName(ManagedObjectContext &context);
+
+    // Told the number of records made so far after each one; false stops the import.
+    using Progress = std::function<bool(qsizetype made)>;
+
     // Makes the records through `controller` (silently, each filed in its
     // category), finding categories, locations, payment methods, vendors and
     // manufacturers by their exact names and making the missing ones; one undo
     // step when the context has an undo manager. Does not save. When a record
-    // cannot be made, the ones made before it are deleted again: none, and `error`.
+    // cannot be made, or `progress` stops the import, everything made before is
+    // deleted again: none, and `error`.
     static QList<Record *> handleMakeRecordsFromCSV(RecordController &controller, const QList<ImportedRecord> &records,
-                                                    QString *error);
+                                                    QString *error, const Progress &progress = {});
 
     // Amounts as the export writes them ("$1,234.50" in the locale's currency
     // style), else the first decimal number in the text; none without digits.

@@ -1,5 +1,7 @@
 #include "navigation/AttachmentNames.h"
 
+#include "core/PackageTrash.h"
+
 #include <QDir>
 #include <QSet>
 
@@ -53,11 +55,5 @@ QString AttachmentNames::storableName(const QString &fileName)
 
 QString AttachmentNames::problemWithName(const QString &name)
 {
-    if (name.isEmpty())
-        return QStringLiteral("the name is empty");
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return QStringLiteral("\"%1\" names a folder, not a file").arg(name);
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
-        return QStringLiteral("\"%1\" holds a path separator; an attachment's name is a plain file name").arg(name);
-    return {};
+    return PackageTrash::problemWithPiece(name);
 }

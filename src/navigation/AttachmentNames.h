@@ -32,7 +32,7 @@ public:
     static QString storableName(const QString &fileName);
 
     // Why `name` cannot name a file inside a record's folder (empty when it can):
-    // empty, "." or "..", or holding a path separator.
+    // empty, "." or "..", or holding a path separator (the package's own rule).
     static QString problemWithName(const QString &name);
 
     // The longest stored name in UTF-8 bytes.

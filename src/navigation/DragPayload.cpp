@@ -1,6 +1,7 @@
 #include "navigation/DragPayload.h"
 
 #include "base/Events.h"
+#include "navigation/DraggingDictionaryCreator.h"
 #include "store/ManagedObject.h"
 
 #include <QMimeData>
@@ -28,18 +29,20 @@ QStringList DragPayload::recordURIs(const QMimeData *data)
     return QString::fromUtf8(data->data(recordMimeType)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+QMimeData *DragPayload::mimeDataForPictures(const QStringList &paths)
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data->setUrls(urls);
+    data->setData(photoBrowserMimeType, QByteArray("1"));
+    return data;
+}
+
 QVariantMap DragPayload::fromMimeData(const QMimeData *data)
 {
-    QVariantMap payload { { EventKeys::source, sourceExternal } };
-    if (!data)
-        return payload;
-    QStringList files;
-    for (const QUrl &url : data->urls())
-        if (url.isLocalFile())
-            files.append(url.toLocalFile());
-    if (!files.isEmpty())
-        payload.insert(EventKeys::filePathArray, files);
-    return payload;
+    return DraggingDictionaryCreator::createDraggingDictionary(data, nullptr);
 }
 
 bool DragPayload::hasFiles(const QVariantMap &payload)

@@ -3,9 +3,11 @@
 #include "base/EventBus.h"
 #include "base/Events.h"
 #include "base/Log.h"
+#include "core/PackageTrash.h"
 #include "core/Record.h"
 #include "core/SaveFailureConvention.h"
 #include "navigation/AttachmentNames.h"
+#include "navigation/InboxFiling.h"
 #include "navigation/SelectedAssets.h"
 #include "navigation/TBXFileTypeDeterminator.h"
 #include "store/ManagedObjectContext.h"
@@ -110,13 +112,6 @@ bool copyFile(const QString &from, const QString &to, QString *why)
         return false;
     }
     return true;
-}
-
-bool isInside(const QString &path, const QString &folder)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    return !canonical.isEmpty() && !root.isEmpty() && canonical.startsWith(root + QLatin1Char('/'));
 }
 
 } // namespace
@@ -259,10 +254,9 @@ FileController::AttachResult FileController::attachFiles(const QVariantMap &payl
         // first would leave the other selected records without it. A file that
         // already lies in a record's folder is never taken from there.
         const QString filesRoot = records.isEmpty() ? QString() : QFileInfo(recordFolder(records.first())).path();
-        for (const QString &path : files)
-            if (copiesMade.value(path) == targets && targets > 0 && !isInside(path, filesRoot) && !QFile::remove(path))
-                Log::always(
-                    QStringLiteral("FileController-addFiles: %1 could not be removed after attaching it").arg(path));
+        InboxFiling::removeFiledSources(
+            payload.value(EventKeys::filePathArray).toStringList(),
+            [&](const QString &file) { return targets > 0 && copiesMade.value(file) == targets; }, filesRoot);
     }
     return result;
 }
@@ -294,11 +288,11 @@ bool FileController::removeAttachment(Record *record, ManagedObject *fileData, Q
     bool shared = false;
     for (ManagedObject *other : set.allObjects())
         shared = shared || other->valueForKey(kFileName).toString() == name;
-    if (!shared && AttachmentNames::problemWithName(name).isEmpty()) {
-        const QString path = QDir(recordFolder(record)).filePath(name);
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            Log::always(QStringLiteral("FileController-detachFile: %1 could not be removed").arg(path));
-    }
+    QString problem;
+    if (!shared
+        && !PackageTrash::remove(record->packagePath(), { QStringLiteral("Files"), record->recordIDText(), name },
+                                 &problem))
+        Log::always(QStringLiteral("FileController-detachFile: %1").arg(problem));
     // Whoever lists the record's files reads them again.
     EventBus::instance().post(Events::TBXRecordReqUpdate, static_cast<const ManagedObject *>(record));
     return true;

@@ -182,7 +182,9 @@ void RecordFormController::reload()
             m_customFieldValues.append({ value->valueForKey(QStringLiteral("cfName")).toString(),
                                          value->valueForKey(QStringLiteral("cfTextField")).toString() });
         }
-        m_picture = r->photoImg();
+        // Several records have no one picture to show.
+        if (m_selectionCount <= 1)
+            m_picture = r->photoImg();
     } else {
         m_choices.clear();
     }

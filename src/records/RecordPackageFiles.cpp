@@ -25,6 +25,17 @@ RecordPackageFiles::Fetcher &installedFetcher()
     return fetcher;
 }
 
+// A saved file follows a symbolic link to its target; a link in the package
+// is replaced instead, so that no write of ours lands outside the package.
+bool replaceLink(const QString &path, QString *error)
+{
+    if (!QFileInfo(path).isSymLink() || QFile::remove(path))
+        return true;
+    if (error)
+        *error = QStringLiteral("the link %1 cannot be replaced").arg(path);
+    return false;
+}
+
 } // namespace
 
 QString RecordPackageFiles::filesFolder(const QString &package, const QString &recordIDText)
@@ -49,6 +60,8 @@ QByteArray RecordPackageFiles::placeholderImageData()
 
 bool RecordPackageFiles::writeFile(const QString &path, const QByteArray &data, QString *error)
 {
+    if (!replaceLink(path, error))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         if (error)
@@ -99,6 +112,8 @@ bool RecordPackageFiles::writeJpeg(const QImage &image, const QString &path, int
             *error = QStringLiteral("no picture");
         return false;
     }
+    if (!replaceLink(path, error))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)

@@ -10,7 +10,8 @@
 
 // The files a record owns in the library package, and the small file jobs of
 // record creation. Every file is written through QSaveFile, so a failure never
-// leaves half a file behind.
+// leaves half a file behind; a symbolic link at the path is replaced by the
+// file, never written through.
 class RecordPackageFiles
 {
 public:

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -28,16 +27,19 @@ AttachmentsPane::AttachmentsPane(ManagedObjectContext *context, QWidget *parent)
     , m_table(new FileTableView(m_files.get()))
     , m_add(new QPushButton(tr("Add Files...")))
     , m_view(new QPushButton(tr("View")))
+    , m_remove(new QPushButton(tr("Delete")))
     , m_manual(new QPushButton(tr("Find Manual")))
     , m_photo(new QPushButton(tr("Find Photo")))
 {
     setObjectName(QStringLiteral("attachmentsPane"));
     m_add->setObjectName(QStringLiteral("addFileButton"));
     m_view->setObjectName(QStringLiteral("viewFileButton"));
+    // Whoever owns deletions connects it.
+    m_remove->setObjectName(QStringLiteral("removeFileButton"));
     m_manual->setToolTip(tr("Search the web for the manual of the selected record"));
     m_photo->setToolTip(tr("Search the web for pictures of the selected record"));
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *button : { m_add, m_view, m_manual, m_photo })
+    for (QPushButton *button : { m_add, m_view, m_remove, m_manual, m_photo })
         buttons->addWidget(button);
     buttons->addStretch(1);
     auto *layout = new QVBoxLayout(this);
@@ -69,20 +71,7 @@ AttachmentsPane::~AttachmentsPane()
 
 void AttachmentsPane::install(MainWindow *window)
 {
-    QWidget *detail = window->detailArea();
-    auto *outer = qobject_cast<QSplitter *>(detail->parentWidget());
-    if (!outer)
-        return;
-    const QList<int> sizes = outer->sizes();
-    auto *split = new QSplitter(Qt::Vertical);
-    split->setObjectName(QStringLiteral("detailSplitter"));
-    outer->replaceWidget(outer->indexOf(detail), split);
-    split->addWidget(detail);
-    split->addWidget(this);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
-    detail->show();
-    outer->setSizes(sizes);
+    MainWindow::placeBelow(window->detailArea(), this, QStringLiteral("detailSplitter"));
 }
 
 FileViewerWindow *AttachmentsPane::viewerWindow()
@@ -106,6 +95,7 @@ void AttachmentsPane::updateButtons()
     for (QPushButton *button : { m_add, m_manual, m_photo })
         button->setEnabled(record);
     m_view->setEnabled(!m_files->selectedFiles().isEmpty());
+    m_remove->setEnabled(!m_files->selectedFiles().isEmpty());
 }
 
 void AttachmentsPane::addFileButton()

@@ -31,6 +31,8 @@ public:
     FileController &files() const { return *m_files; }
     FileViewerController &viewer() const { return *m_viewer; }
     FileTableView *table() const { return m_table; }
+    // Deletes the selected attachments (enabled while some are selected).
+    QPushButton *removeButton() const { return m_remove; }
     FileViewerWindow *viewerWindow();
 
     // addFileButton: asks for files and folders and attaches them.
@@ -48,6 +50,7 @@ private:
     FileTableView *m_table;
     QPushButton *m_add;
     QPushButton *m_view;
+    QPushButton *m_remove;
     QPushButton *m_manual;
     QPushButton *m_photo;
     FileViewerWindow *m_viewerWindow = nullptr;

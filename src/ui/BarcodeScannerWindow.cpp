@@ -2,51 +2,15 @@
 
 #include "barcode/scanner/CameraFrameSource.h"
 #include "barcode/scanner/TBXBarcodeScannerController.h"
+#include "ui/MirroredPreview.h"
 #include "ui_BarcodeScannerWindow.h"
 
 #include <QCloseEvent>
-#include <QGraphicsScene>
-#include <QGraphicsVideoItem>
-#include <QGraphicsView>
 #include <QPainter>
 #include <QSoundEffect>
 
 using Picture = TBXBarcodeScannerController::Picture;
 using Tab = TBXBarcodeScannerController::Tab;
-
-namespace {
-
-// The camera's picture mirrored left to right, as the user sees the code in
-// a mirror while moving it, on black, filling the view.
-class MirroredPreview : public QGraphicsView
-{
-public:
-    MirroredPreview()
-    {
-        setScene(new QGraphicsScene(this));
-        scene()->addItem(&m_video);
-        setBackgroundBrush(Qt::black);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-    QVideoSink *videoSink() const { return m_video.videoSink(); }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QGraphicsView::resizeEvent(event);
-        const QSizeF size = viewport()->size();
-        m_video.setSize(size);
-        m_video.setTransform(QTransform::fromScale(-1, 1).translate(-size.width(), 0));
-        scene()->setSceneRect(QRectF(QPointF(0, 0), size));
-    }
-
-private:
-    QGraphicsVideoItem m_video;
-};
-
-} // namespace
 
 BarcodeScannerWindow::BarcodeScannerWindow(TBXBarcodeScannerController *controller, QWidget *parent)
     : QWidget(parent, Qt::Window)

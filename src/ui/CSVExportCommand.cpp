@@ -3,15 +3,13 @@
 #include "base/TBXRunAlertPanel.h"
 #include "exchange/CSVImportExport.h"
 #include "store/ArrayController.h"
-#include "ui/FileMenuPlacement.h"
+#include "ui/FileMenus.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QLocale>
 #include <QMenu>
-
-#include <algorithm>
 
 CSVExportCommand::CSVExportCommand(MainWindow *window, ArrayController *records)
     : QObject(window)
@@ -21,13 +19,8 @@ CSVExportCommand::CSVExportCommand(MainWindow *window, ArrayController *records)
 {
     m_action->setObjectName(QStringLiteral("exportCSVAction"));
     connect(m_action, &QAction::triggered, this, &CSVExportCommand::exportCSVMenu);
-    QMenu *file = window->menuNamed(QStringLiteral("fileMenu"));
-    if (!file)
-        return;
-    auto *exportMenu = new QMenu(tr("Export"), file);
-    exportMenu->setObjectName(QStringLiteral("exportMenu"));
-    exportMenu->addAction(m_action);
-    insertBeforeQuit(file, exportMenu);
+    if (QMenu *exportMenu = fileSubmenu(window, QStringLiteral("exportMenu"), tr("Export")))
+        exportMenu->addAction(m_action);
 }
 
 void CSVExportCommand::exportCSVMenu()
@@ -43,14 +36,7 @@ void CSVExportCommand::exportCSVMenu()
 
 bool CSVExportCommand::exportTo(const QString &chosen)
 {
-    // The selection in the list's order, whatever order it was made in.
-    QList<int> rows = m_records->selectionIndexes();
-    std::sort(rows.begin(), rows.end());
-    QList<ManagedObject *> records;
-    const QList<ManagedObject *> arranged = m_records->arrangedObjects();
-    for (int row : rows)
-        if (row >= 0 && row < arranged.size())
-            records.append(arranged.at(row));
+    const QList<ManagedObject *> records = selectedInListOrder(*m_records);
     QString error;
     if (CSVImportExport::exportRecords(chosen, records, QLocale::system(), &error))
         return true;

@@ -2,9 +2,16 @@
 
 #include "base/EventBus.h"
 #include "base/Events.h"
+#include "base/MainQueue.h"
+#include "base/TBXRunAlertPanel.h"
+#include "core/Record.h"
 #include "navigation/DragPayload.h"
+#include "navigation/DraggingDictionaryCreator.h"
 #include "navigation/FileController.h"
 #include "navigation/FileListModel.h"
+#include "records/TBXFileExtractor.h"
+
+#include <QDir>
 
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -76,9 +83,35 @@ void FileTableView::dragMoveEvent(QDragMoveEvent *event)
     event->accept();
 }
 
+namespace {
+
+// Pictures dragged from a web page arrive as addresses: fetched into the
+// library's Temp folder, they are attached as files.
+void addFilesOfAddresses(QVariantMap &payload, const QMimeData *data, const Record *record)
+{
+    if (DragPayload::hasFiles(payload) || !record || !data->hasUrls())
+        return;
+    QStringList addresses;
+    for (const QUrl &url : data->urls())
+        addresses.append(url.toString());
+    TBXFileExtractor extractor(QDir(record->packagePath()).filePath(QStringLiteral("Temp")));
+    const QStringList paths = extractor.extractFilesFromDraggedArrayOfURLStrings(addresses);
+    if (!extractor.problems().isEmpty())
+        MainQueue::async([problems = extractor.problems()] {
+            TBXRunAlertPanel::runWarning(FileTableView::tr("No Picture"), problems.join(QLatin1Char('\n')),
+                                         FileTableView::tr("OK"));
+        });
+    if (!paths.isEmpty())
+        payload.insert(EventKeys::filePathArray, paths);
+}
+
+} // namespace
+
 void FileTableView::dropEvent(QDropEvent *event)
 {
-    const QVariantMap payload = DragPayload::fromMimeData(event->mimeData());
+    QVariantMap payload = DraggingDictionaryCreator::createDraggingDictionary(event->mimeData(), event->source());
+    if (event->source() != this)
+        addFilesOfAddresses(payload, event->mimeData(), m_controller->selectedRecords().value(0));
     if (event->source() == this || !DragPayload::hasFiles(payload)) {
         event->ignore();
         return;

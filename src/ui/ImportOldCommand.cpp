@@ -4,7 +4,7 @@
 #include "core/TBXFirstRunSetup.h"
 #include "exchange/ImportStashly1.h"
 #include "exchange/Stashly1DBLocator.h"
-#include "ui/FileMenuPlacement.h"
+#include "ui/FileMenus.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
@@ -17,19 +17,6 @@ namespace {
 // Problems listed in the alert after an import; the rest are counted.
 constexpr int kListedProblems = 12;
 
-QMenu *importMenu(MainWindow *window)
-{
-    QMenu *file = window->menuNamed(QStringLiteral("fileMenu"));
-    if (!file)
-        return nullptr;
-    if (auto *existing = file->findChild<QMenu *>(QStringLiteral("importMenu")))
-        return existing;
-    auto *menu = new QMenu(QObject::tr("Import"), file);
-    menu->setObjectName(QStringLiteral("importMenu"));
-    insertBeforeQuit(file, menu);
-    return menu;
-}
-
 } // namespace
 
 ImportOldCommand::ImportOldCommand(MainWindow *window, ManagedObjectContext *context, const QString &package)
@@ -40,7 +27,7 @@ ImportOldCommand::ImportOldCommand(MainWindow *window, ManagedObjectContext *con
 {
     m_action->setObjectName(QStringLiteral("importStashlyAction"));
     connect(m_action, &QAction::triggered, this, &ImportOldCommand::importStashlyMenuItem);
-    if (QMenu *menu = importMenu(window))
+    if (QMenu *menu = fileSubmenu(window, QStringLiteral("importMenu"), tr("Import")))
         menu->addAction(m_action);
     connect(m_importer, &ImportStashly1::progressChanged, this, &ImportOldCommand::showProgress);
     connect(m_importer, &ImportStashly1::finished, this, [this](const ImportStashly1::Outcome &outcome) {

@@ -145,6 +145,23 @@ void MainWindow::replaceArea(QWidget *&area, QWidget *pane)
     area = pane;
 }
 
+void MainWindow::placeBelow(QWidget *area, QWidget *pane, const QString &splitterName)
+{
+    auto *outer = qobject_cast<QSplitter *>(area->parentWidget());
+    if (!outer)
+        return;
+    const QList<int> sizes = outer->sizes();
+    auto *split = new QSplitter(Qt::Vertical);
+    split->setObjectName(splitterName);
+    outer->replaceWidget(outer->indexOf(area), split);
+    split->addWidget(area);
+    split->addWidget(pane);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    area->show();
+    outer->setSizes(sizes);
+}
+
 void MainWindow::closeMenuItem()
 {
     WindowCloseController::WindowState state;

@@ -36,6 +36,9 @@ public:
     void setSourceListArea(QWidget *pane) { replaceArea(m_sourceArea, pane); }
     void setRecordArea(QWidget *pane) { replaceArea(m_recordArea, pane); }
     void setDetailArea(QWidget *pane) { replaceArea(m_detailArea, pane); }
+    // Puts `pane` under `area` (one of the areas above) in a vertical splitter
+    // named `splitterName` that takes the area's place; the area keeps most room.
+    static void placeBelow(QWidget *area, QWidget *pane, const QString &splitterName);
     // The menus by object name: "fileMenu", "editMenu", "viewMenu", "windowMenu", "helpMenu".
     QMenu *menuNamed(const QString &objectName) const;
 

@@ -1,5 +1,6 @@
 #include "ui/PreferencesWindow.h"
 
+#include "ui/DatabaseSettingsPane.h"
 #include "ui/LookupSettingsPane.h"
 #include "ui/MiscSettingsPane.h"
 #include "ui_PreferencesWindow.h"
@@ -58,6 +59,7 @@ PreferencesWindow::PreferencesWindow(QWidget *parent)
         placeholder->setMinimumHeight(120);
         m_ui->panes->addWidget(placeholder);
     }
+    setPane(Pane::Database, new DatabaseSettingsPane(DatabaseRelocation::applicationHost()));
     setPane(Pane::Misc, new MiscSettingsPane(m_controller));
     setPane(Pane::Lookup, new LookupSettingsPane);
     // Wide enough for every pane's toolbar item: none hides behind an overflow arrow.

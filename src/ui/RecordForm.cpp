@@ -3,9 +3,11 @@
 #include "core/AttributeLimits.h"
 #include "navigation/NoRecordSelectedController.h"
 #include "navigation/RecordFormController.h"
+#include "records/RecordThumbnailController.h"
 #include "records/TagController.h"
 #include "ui/ConditionLevelControl.h"
 #include "ui/LabelColorPicker.h"
+#include "ui/TBXImageViewThumbnail.h"
 #include "ui/TagTokenField.h"
 
 #include <QCalendarWidget>
@@ -66,11 +68,11 @@ RecordForm::RecordForm(RecordFormController *controller, NoRecordSelectedControl
     layout->addWidget(m_emptyLabel);
 
     auto *header = new QHBoxLayout;
-    auto *picture = new QLabel;
+    // The record's picture well; the thumbnail controller stores what it takes.
+    auto *picture = new TBXImageViewThumbnail;
     picture->setObjectName(QStringLiteral("recordPicture"));
+    picture->setIdentifier(RecordThumbnailController::recordWellIdentifier);
     picture->setFixedSize(84, 84);
-    picture->setAlignment(Qt::AlignCenter);
-    picture->setFrameShape(QFrame::StyledPanel);
     header->addWidget(picture);
     auto *titleColumn = new QVBoxLayout;
     QLineEdit *item = lineEdit(QStringLiteral("item"), QStringLiteral("itemNameField"));
@@ -86,13 +88,7 @@ RecordForm::RecordForm(RecordFormController *controller, NoRecordSelectedControl
     titleColumn->addStretch(1);
     header->addLayout(titleColumn, 1);
     layout->addLayout(header);
-    m_renderers.append([this, picture] {
-        const QImage &image = m_controller->picture();
-        picture->setPixmap(
-            image.isNull() ? QPixmap()
-                           : QPixmap::fromImage(image.scaled(80, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        picture->setText(image.isNull() ? tr("No\nPicture") : QString());
-    });
+    m_renderers.append([this, picture] { picture->setPicture(m_controller->picture()); });
 
     layout->addWidget(buildDetails());
     layout->addWidget(buildPurchase());

@@ -3,7 +3,7 @@
 #include "base/EventBus.h"
 #include "base/Events.h"
 #include "navigation/CollectionViewController.h"
-#include "navigation/DragPayload.h"
+#include "navigation/DraggingDictionaryCreator.h"
 #include "navigation/RecordIconModel.h"
 #include "store/ArrayController.h"
 #include "ui/RecordIconDelegate.h"
@@ -139,8 +139,9 @@ void RecordIconView::dropEvent(QDropEvent *event)
         return;
     }
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (m_controller->performDrop(DragPayload::fromMimeData(event->mimeData()), index.isValid() ? index.row() : -1,
-                                  index.isValid())) {
+    if (m_controller->performDrop(
+            DraggingDictionaryCreator::createDraggingDictionary(event->mimeData(), event->source()),
+            index.isValid() ? index.row() : -1, index.isValid())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {

@@ -1,6 +1,6 @@
 #include "ui/RecordListView.h"
 
-#include "navigation/DragPayload.h"
+#include "navigation/DraggingDictionaryCreator.h"
 #include "navigation/ListViewController.h"
 #include "navigation/RecordListColumn.h"
 #include "navigation/RecordListModel.h"
@@ -159,7 +159,8 @@ void RecordListView::dropEvent(QDropEvent *event)
         onRow = pos.y() >= rect.top() + margin && pos.y() <= rect.bottom() - margin;
         row = pos.y() > rect.bottom() - margin ? index.row() + 1 : index.row();
     }
-    if (m_controller->performDrop(DragPayload::fromMimeData(event->mimeData()), row, onRow)) {
+    if (m_controller->performDrop(
+            DraggingDictionaryCreator::createDraggingDictionary(event->mimeData(), event->source()), row, onRow)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {

@@ -7,12 +7,14 @@
 #include "core/WarrantyCalendar.h"
 #include "ui/PreferencesWindow.h"
 #include "ui/ReplacementSheet.h"
+#include "ui/WebPanes.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
@@ -107,6 +109,12 @@ ReferenceListPane::ReferenceListPane(ManagedObjectContext *context, ReferenceLis
     buttons->addWidget(add);
     buttons->addWidget(remove);
     buttons->addStretch(1);
+    if (kind == ReferenceList::Kind::Website) {
+        auto *cookies = new QPushButton(tr("Clear Browser Cookies..."));
+        cookies->setObjectName(QStringLiteral("clearCookiesButton"));
+        buttons->addWidget(cookies);
+        connect(cookies, &QPushButton::clicked, this, [this] { WebPanes::askToClearCookies(this); });
+    }
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);

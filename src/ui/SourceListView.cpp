@@ -1,6 +1,7 @@
 #include "ui/SourceListView.h"
 
 #include "navigation/DragPayload.h"
+#include "navigation/DraggingDictionaryCreator.h"
 #include "navigation/SourceListController.h"
 #include "navigation/SourceListModel.h"
 #include "ui/SourceListDelegate.h"
@@ -172,7 +173,8 @@ void SourceListView::dropEvent(QDropEvent *event)
         if (DragPayload::hasRecords(event->mimeData()))
             accepted = m_controller->acceptRecordDrop(row, DragPayload::recordURIs(event->mimeData()));
         else
-            accepted = m_controller->acceptFileDrop(row, DragPayload::fromMimeData(event->mimeData()));
+            accepted = m_controller->acceptFileDrop(
+                row, DraggingDictionaryCreator::createDraggingDictionary(event->mimeData(), event->source()));
     }
     if (accepted) {
         event->setDropAction(Qt::CopyAction);

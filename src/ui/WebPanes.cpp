@@ -102,12 +102,7 @@ void WebPanes::buildCommands(MainWindow *window)
         menu->addSeparator();
         menu->addActions(pageActions);
         menu->addSeparator();
-        menu->addAction(tr("Clear Browser Cookies..."), window, [window] {
-            if (QMessageBox::question(window, tr("Clear Browser Cookies"),
-                                      tr("Sign out of every shop by forgetting the browser's cookies?"))
-                == QMessageBox::Yes)
-                WebProfile::clearCookies();
-        });
+        menu->addAction(tr("Clear Browser Cookies..."), window, [window] { askToClearCookies(window); });
     }
     // Page commands live in the window too, so their shortcuts work from any pane.
     window->addActions(m_browserActions);
@@ -118,4 +113,12 @@ void WebPanes::buildCommands(MainWindow *window)
         for (QAction *action : m_browserActions + m_pane->pageActions())
             action->setEnabled(enabled);
     });
+}
+
+void WebPanes::askToClearCookies(QWidget *parent)
+{
+    if (QMessageBox::question(parent, tr("Clear Browser Cookies"),
+                              tr("Sign out of every shop by forgetting the browser's cookies?"))
+        == QMessageBox::Yes)
+        WebProfile::clearCookies();
 }

@@ -13,6 +13,7 @@ class MainWindow;
 class ManagedObjectContext;
 class PolicyDelegate;
 class QAction;
+class QWidget;
 class QuickAddSheet;
 class RecordArea;
 class WebBrowserController;
@@ -38,6 +39,10 @@ public:
     // The seven commands that work only while a web group is selected.
     const QList<QAction *> &browserActions() const { return m_browserActions; }
     QAction *newWebGroupAction() const { return m_newWebGroup; }
+
+    // Asks, then forgets the browser's cookies (the View > Browser menu and the
+    // Websites pane of the preferences).
+    static void askToClearCookies(QWidget *parent);
 
 private:
     void buildCommands(MainWindow *window);

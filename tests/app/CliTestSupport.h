@@ -2,6 +2,10 @@
 
 #include "cli/CliCommand.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -25,4 +29,29 @@ inline int runCliCaptured(const QStringList &args, QString *out = nullptr, QStri
 inline int runCliOn(const QString &library, const QStringList &args, QString *out = nullptr, QString *err = nullptr)
 {
     return runCliCaptured(QStringList { QStringLiteral("--library"), library } + args, out, err);
+}
+
+// A digest of every name and every file's bytes below `folder`: equal before
+// and after a command that must leave the folder as it was.
+inline QByteArray folderDigest(const QString &folder)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList paths;
+    while (it.hasNext())
+        paths.append(it.next());
+    paths.sort();
+    for (const QString &path : paths) {
+        hash.addData(path.toUtf8());
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(file.readAll());
+    }
+    return hash.result();
+}
+
+// The same for a whole library package.
+inline QByteArray packageDigest(const QString &library)
+{
+    return folderDigest(library);
 }

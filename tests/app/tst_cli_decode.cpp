@@ -1,7 +1,7 @@
 // stashly-cli decode: pictures in, "path<TAB>digits" out.
 
 #include "CliTestSupport.h"
-#include "cli/ImageFileLoader.h"
+#include "base/ImageFileLoader.h"
 
 #include <QDirIterator>
 #include <QFile>

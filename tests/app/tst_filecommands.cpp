@@ -77,22 +77,7 @@ class TestFileCommands : public QObject
         qpdf.waitForFinished();
         return qpdf.exitCode() == 0;
     }
-    QByteArray packageDigest()
-    {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        QDirIterator it(m_library, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        QStringList paths;
-        while (it.hasNext())
-            paths.append(it.next());
-        paths.sort();
-        for (const QString &path : paths) {
-            QFile f(path);
-            f.open(QIODevice::ReadOnly);
-            hash.addData(path.toUtf8());
-            hash.addData(f.readAll());
-        }
-        return hash.result();
-    }
+    QByteArray packageDigest() const { return ::packageDigest(m_library); }
 
 private slots:
     void init()

@@ -29,21 +29,7 @@ class TestWebCli : public QObject
         return runCliOn(m_library, args, out, err);
     }
 
-    QByteArray packageDigest()
-    {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        QDirIterator it(m_library, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        QStringList files;
-        while (it.hasNext())
-            files << it.next();
-        files.sort();
-        for (const QString &path : files) {
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly))
-                hash.addData(path.toUtf8() + f.readAll());
-        }
-        return hash.result();
-    }
+    QByteArray packageDigest() const { return ::packageDigest(m_library); }
 
 private slots:
     void initTestCase()

@@ -187,10 +187,19 @@ private slots:
         QVERIFY(!context->hasChanges());
     }
 
-    // The Undo and Redo commands follow the store's undo manager.
+    // The Undo and Redo commands follow the store's undo manager; the record
+    // selection is remembered before each and given back after it, brought
+    // into view after an undo only.
     void undoAndRedoFollowTheStore()
     {
         Stashly2_AppDelegate delegate;
+        QStringList kept;
+        delegate.setHost({ {}, {}, {}, {}, {}, [&kept]() -> std::function<void(bool)> {
+                              kept << QStringLiteral("remembered");
+                              return [&kept](bool scroll) {
+                                  kept << (scroll ? QStringLiteral("scrolled") : QStringLiteral("kept in place"));
+                              };
+                          } });
         ManagedObjectContext *context = delegate.managedObjectContext();
         QVERIFY(context);
         delegate.applicationDidFinishLaunching();
@@ -206,6 +215,7 @@ private slots:
         QVERIFY(delegate.canRedo());
         delegate.redoAction();
         QVERIFY(delegate.canUndo());
+        QCOMPARE(kept, QStringList({ "remembered", "scrolled", "remembered", "kept in place" }));
         delegate.applicationShouldTerminate();
     }
 

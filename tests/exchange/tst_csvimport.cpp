@@ -210,6 +210,43 @@ private slots:
         lib.context->setUndoManager(nullptr);
     }
 
+    // Stopped after the second record: everything made so far goes again, with
+    // the records' folders and the categories, vendors and custom fields made for them.
+    void stoppedImport()
+    {
+        TestLibrary lib;
+        for (const char *folder : { "Files", "StashInbox", "Temp" })
+            QDir(lib.package).mkdir(QLatin1String(folder));
+        lib.category("Kept");
+        RecordController controller(lib.context.get(), lib.package);
+        QString error;
+        const auto records = CSVImportExport::readRecords(
+            { { { "Item", "Saw" }, { "Category", "Tools" }, { "Vendor", "Shop" }, { "cft-Colour", "red" } },
+              { { "Item", "Drill" }, { "Category", "Kept" } },
+              { { "Item", "Lamp" } } },
+            { 2, 3, 4 }, {}, {}, m_us, m_today, &error);
+        QVERIFY(records);
+        QList<qsizetype> told;
+        const QList<Record *> made
+            = CSVImportExport::handleMakeRecordsFromCSV(controller, *records, &error, [&](qsizetype n) {
+                  told.append(n);
+                  return n < 2;
+              });
+        QVERIFY(made.isEmpty());
+        QCOMPARE(told, QList<qsizetype>({ 1, 2 }));
+        QVERIFY(error.contains("cancelled"));
+        QVERIFY(lib.save());
+        auto count = [&](const QString &entity) {
+            return lib.context->executeFetchRequest({ entity, Predicate(), {}, 0 }).size();
+        };
+        QCOMPARE(count("Record"), 0);
+        QCOMPARE(count("Vendor"), 0);
+        QCOMPARE(count("RecordCustomField"), 0);
+        QCOMPARE(valuesOf(lib.context->executeFetchRequest({ "Category", Predicate(), {}, 0 }), "categoryName"),
+                 QStringList { "Kept" });
+        QCOMPARE(QDir(lib.package + "/Files").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
     // Record folders cannot be made (Files is a plain file): an error, no record.
     void recordsThatCannotBeMade()
     {

@@ -1,12 +1,19 @@
 #include "../navigation/NavigationTestSupport.h"
 
+#include "base/Events.h"
 #include "base/ScriptedAlertPresenter.h"
 #include "base/Settings.h"
 #include "base/TBXRunAlertPanel.h"
 #include "navigation/FileController.h"
 #include "navigation/FileListModel.h"
 #include "navigation/FileViewerController.h"
+#include "navigation/NavigationControllers.h"
+#include "navigation/SourceListController.h"
+#include "navigation/VisibleAssetController.h"
+#include "records/DestructionController.h"
+#include "store/UndoManager.h"
 #include "ui/AttachmentsPane.h"
+#include "ui/DeleteCommands.h"
 #include "ui/FileTableView.h"
 #include "ui/FileViewerWindow.h"
 #include "ui/MainWindow.h"
@@ -22,12 +29,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 
 using namespace NavigationTestSupport;
 
 // The record's files in the main window: dropping files on a record, the
-// file table, and viewing files by their kind.
+// file table, viewing files by their kind, and deleting files, records and
+// source-list rows.
 class TestAttachmentsUi : public QObject
 {
     Q_OBJECT
@@ -36,6 +45,7 @@ class TestAttachmentsUi : public QObject
     std::unique_ptr<MainWindow> m_window;
     NavigationPanes *m_panes = nullptr;
     AttachmentsPane *m_files = nullptr;
+    DeleteCommands *m_deletes = nullptr;
     ScriptedAlertPresenter m_alerts;
     QTemporaryDir m_outside;
 
@@ -87,6 +97,14 @@ class TestAttachmentsUi : public QObject
                           table->visualRect(table->model()->index(row, 0)).center());
     }
 
+    UndoManager &undo() const { return *m_lib->context->undoManager(); }
+    void clickRecord(int row)
+    {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                          list()->visualRect(list()->model()->index(row, 1)).center());
+    }
+    static void quit() { EventBus::instance().post(Events::TBXApplicationIsQuitting); }
+
 private slots:
     void init()
     {
@@ -103,6 +121,7 @@ private slots:
         m_panes = new NavigationPanes(m_window.get(), m_lib->context.get(), 0);
         m_files = new AttachmentsPane(m_lib->context.get(), m_window.get());
         m_files->install(m_window.get());
+        m_deletes = new DeleteCommands(m_window.get(), m_lib->context.get(), m_panes, m_files);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QTRY_COMPARE(list()->model()->rowCount(), 2);
@@ -176,6 +195,116 @@ private slots:
         QCOMPARE(m_alerts.alerts().size(), 1);
         QCOMPARE(m_alerts.alerts().first().title, QStringLiteral("File Open Error"));
         QCOMPARE(m_alerts.alerts().first().message, QStringLiteral("The file '%1' cannot be found.").arg(name));
+    }
+
+    // Attach, view, delete with the file table's button; undo and redo; quit.
+    void attachViewAndDelete()
+    {
+        drop(list(), list()->model()->index(1, 1), { file("manual.txt", "read me") });
+        // Attaching is a step of its own, as when a person clicks afterwards.
+        QCoreApplication::processEvents();
+        clickRecord(1);
+        QTRY_COMPARE(tableNames(), QStringList { "manual.txt" });
+        const QString stored
+            = QDir(FileController::recordFolder(m_files->files().selectedRecords().first())).filePath("manual.txt");
+        QPushButton *remove = m_files->removeButton();
+        QVERIFY(!remove->isEnabled());
+        selectFile("manual.txt");
+        QTest::mouseClick(m_files->findChild<QPushButton *>("viewFileButton"), Qt::LeftButton);
+        QTRY_VERIFY(m_files->viewerWindow()->isVisible());
+        QVERIFY(remove->isEnabled());
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QTRY_VERIFY(tableNames().isEmpty());
+        QVERIFY(QFileInfo::exists(stored));
+        QCOMPARE(m_deletes->destruction().undoCache().size(), 1);
+
+        undo().undo();
+        QTRY_COMPARE(tableNames(), QStringList { "manual.txt" });
+        undo().redo();
+        QTRY_VERIFY(tableNames().isEmpty());
+        QVERIFY(QFileInfo::exists(stored));
+        quit();
+        QVERIFY(!QFileInfo::exists(stored));
+    }
+
+    // The Delete key deletes the selected record; its folder stays until quit.
+    void deleteKeyDeletesTheRecord()
+    {
+        clickRecord(0);
+        Record *camera = m_files->files().selectedRecords().value(0);
+        QVERIFY(camera);
+        QCOMPARE(camera->item(), QStringLiteral("Camera"));
+        const QString folder = FileController::recordFolder(camera);
+        list()->setFocus();
+        QTest::keyClick(list(), Qt::Key_Delete);
+        QTRY_COMPARE(list()->model()->rowCount(), 1);
+        QVERIFY(camera->isDeleted());
+        QVERIFY(QFileInfo::exists(folder));
+        undo().undo();
+        QTRY_COMPARE(list()->model()->rowCount(), 2);
+        undo().redo();
+        QTRY_COMPARE(list()->model()->rowCount(), 1);
+        quit();
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // "Delete 'name'" of the source list's context menu.
+    void sourceListDeletesItsRow()
+    {
+        m_lib->category("Tools");
+        m_lib->category("Garden");
+        QVERIFY(m_lib->save());
+        SourceListController &sources = m_panes->controllers().sourceList();
+        EventBus::instance().post(Events::TBXRefreshRequestOfSourceColumn);
+        QTRY_VERIFY(sources.visibleRowNames().contains("Garden"));
+        const auto menu = sources.contextMenuForRow(int(sources.visibleRowNames().indexOf("Garden")));
+        QVERIFY(menu);
+        QCOMPARE(menu->deleteTitle, QStringLiteral("Delete 'Garden'"));
+        // The views' selection since does not change what the row's Delete removes.
+        clickRecord(0);
+        sources.deleteSelectedRow();
+        QTRY_VERIFY(!sources.visibleRowNames().contains("Garden"));
+        QVERIFY(sources.visibleRowNames().contains("Tools"));
+        QCOMPARE(list()->model()->rowCount(), 2);
+        QVERIFY(m_alerts.alerts().isEmpty());
+    }
+
+    // Around an undo the record selection stays and comes into view; around
+    // a redo the views stay where they were.
+    void undoAndRedoKeepTheSelection()
+    {
+        QList<ManagedObject *> items;
+        for (int i = 0; i < 60; ++i)
+            items.append(m_lib->record({ { "item", QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')) } }));
+        QVERIFY(m_lib->save());
+        EventBus::instance().post(Events::TBXRecordControllerReqUpdate);
+        QTRY_COMPARE(list()->model()->rowCount(), 62);
+        QCoreApplication::processEvents();
+        undo().removeAllActions();
+        ArrayController &records = VisibleAssetController::sharedManager().recordArrayController();
+
+        m_deletes->destruction().getSelectedRecords({ items.at(5) });
+        m_deletes->destruction().deleteMenuItem();
+        QTRY_COMPARE(list()->model()->rowCount(), 61);
+        records.setSelectedObjects({ items.at(50) });
+        m_panes->controllers().flushPendingRefreshes();
+        list()->scrollToTop();
+        const auto keptAroundUndo = m_deletes->keepRecordSelection();
+        undo().undo();
+        keptAroundUndo(true);
+        QCOMPARE(list()->model()->rowCount(), 62);
+        QCOMPARE(records.selectedObjects(), QList<ManagedObject *> { items.at(50) });
+        const QRect row = list()->visualRect(list()->model()->index(records.selectionIndex(), 1));
+        QVERIFY(list()->viewport()->rect().intersects(row));
+
+        list()->verticalScrollBar()->setValue(list()->verticalScrollBar()->maximum() / 3);
+        const int place = list()->verticalScrollBar()->value();
+        const auto keptAroundRedo = m_deletes->keepRecordSelection();
+        undo().redo();
+        keptAroundRedo(false);
+        QCOMPARE(list()->model()->rowCount(), 61);
+        QCOMPARE(records.selectedObjects(), QList<ManagedObject *> { items.at(50) });
+        QCOMPARE(list()->verticalScrollBar()->value(), place);
     }
 };
 

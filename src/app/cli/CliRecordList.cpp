@@ -1,5 +1,7 @@
 #include "CliRecordList.h"
 
+#include "CliLibrary.h"
+
 #include "core/Record.h"
 #include "navigation/ListViewController.h"
 #include "navigation/RecordFilterCombination.h"
@@ -95,6 +97,25 @@ bool cliTakeRecordChoice(const QString &option, const QString &value, bool withL
     else
         return false;
     return true;
+}
+
+bool cliTakeRecordChoices(const QStringList &args, int from, CliRecordChoice *choice)
+{
+    for (int i = from; i < args.size(); i += 2)
+        if (i + 1 >= args.size() || !cliTakeRecordChoice(args.at(i), args.at(i + 1), false, choice))
+            return false;
+    return choice->category.isEmpty() || choice->smartFolder.isEmpty();
+}
+
+int cliUseListedRecords(CliContext &ctx, const CliRecordChoice &choice,
+                        const std::function<int(const QList<ManagedObject *> &)> &use)
+{
+    std::unique_ptr<CliLibrary> library = CliLibrary::open(ctx, CliLibrary::Access::Read);
+    if (!library)
+        return 1;
+    const std::optional<QList<ManagedObject *>> records
+        = cliListedRecords(ctx, library->context(), choice.category, choice.smartFolder, choice.search, {});
+    return records ? use(*records) : 1;
 }
 
 Record *cliFindRecord(CliContext &ctx, ManagedObjectContext &context, const QString &id)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class ManagedObject;
@@ -31,6 +32,9 @@ struct CliRecordChoice
 // Takes `option` with its `value` into the choice when it is one of
 // --category, --smart-folder, --search or (when `withLocations`) --location.
 bool cliTakeRecordChoice(const QString &option, const QString &value, bool withLocations, CliRecordChoice *choice);
+// Takes every option pair of args from `from` on (see cliTakeRecordChoice, without
+// locations); false for anything else, a missing value, or both a category and a smart folder.
+bool cliTakeRecordChoices(const QStringList &args, int from, CliRecordChoice *choice);
 
 // The records the list view shows for a row (a category, a smart folder, or All
 // Records when both are empty), a search text and a location choice, in the
@@ -39,6 +43,12 @@ bool cliTakeRecordChoice(const QString &option, const QString &value, bool withL
 std::optional<QList<ManagedObject *>> cliListedRecords(CliContext &ctx, ManagedObjectContext &context,
                                                        const QString &category, const QString &smartFolder,
                                                        const QString &search, const QStringList &locations);
+
+// Opens the library read-only and gives `use` the records of `choice` (without
+// locations) as cliListedRecords() finds them; `use`'s status, or 1 when the
+// library cannot be opened or the choice names nothing.
+int cliUseListedRecords(CliContext &ctx, const CliRecordChoice &choice,
+                        const std::function<int(const QList<ManagedObject *> &)> &use);
 
 // The record whose recordID text is `id` (or whose number `id` reads as); none,
 // after one line on ctx.err, when there is no such record.

@@ -1,6 +1,6 @@
 #include "DecodeCommands.h"
 
-#include "ImageFileLoader.h"
+#include "base/ImageFileLoader.h"
 
 #include "barcode/decoder/BarCodeDecoder.h"
 #include "barcode/frames/FrameConverter.h"

@@ -33,26 +33,18 @@ int runExportCsv(CliContext &ctx, const QStringList &args)
         return usage(ctx, kExportUsage);
     const QString file = args.first();
     CliRecordChoice choice;
-    for (int i = 1; i < args.size(); i += 2)
-        if (i + 1 >= args.size() || !cliTakeRecordChoice(args.at(i), args.at(i + 1), false, &choice))
-            return usage(ctx, kExportUsage);
-    if (!choice.category.isEmpty() && !choice.smartFolder.isEmpty())
+    if (!cliTakeRecordChoices(args, 1, &choice))
         return usage(ctx, kExportUsage);
 
-    std::unique_ptr<CliLibrary> library = CliLibrary::open(ctx, CliLibrary::Access::Read);
-    if (!library)
-        return 1;
-    const std::optional<QList<ManagedObject *>> records
-        = cliListedRecords(ctx, library->context(), choice.category, choice.smartFolder, choice.search, {});
-    if (!records)
-        return 1;
-    QString error, written;
-    if (!CSVImportExport::exportRecords(file, *records, QLocale::system(), &error, &written)) {
-        ctx.err << error << '\n';
-        return 1;
-    }
-    ctx.out << written << '\n';
-    return 0;
+    return cliUseListedRecords(ctx, choice, [&](const QList<ManagedObject *> &records) {
+        QString error, written;
+        if (!CSVImportExport::exportRecords(file, records, QLocale::system(), &error, &written)) {
+            ctx.err << error << '\n';
+            return 1;
+        }
+        ctx.out << written << '\n';
+        return 0;
+    });
 }
 
 // The field title an attribute named in --map stands for.
@@ -140,13 +132,7 @@ int runImportCsv(CliContext &ctx, const QStringList &args)
     if (!library)
         return 1;
     ManagedObjectContext &context = library->context();
-    const QList<ManagedObject *> defaults = context.executeFetchRequest(
-        { QStringLiteral("Location"),
-          Predicate::fromFormat(QStringLiteral("%K == YES"), { QStringLiteral("isDefault") }),
-          {},
-          1 });
-    const QString defaultLocation
-        = defaults.isEmpty() ? QString() : defaults.first()->valueForKey(QStringLiteral("locationName")).toString();
+    const QString defaultLocation = CSVImportExport::defaultLocationName(context);
 
     const int firstLine = header ? 1 : 0;
     QString error;

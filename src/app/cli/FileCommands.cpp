@@ -97,14 +97,7 @@ int runAttach(CliContext &ctx, const QStringList &args)
         ctx.out << result.storedName << '\n';
         return 0;
     }
-    const FileController::AttachResult result = controller.attachFiles(
-        { { QStringLiteral("filePathArray"), files }, { QStringLiteral("source"), FileController::SourceExternal } },
-        { record });
-    for (const QString &name : result.storedNames)
-        ctx.out << name << '\n';
-    for (const QString &problem : result.problems)
-        ctx.err << problem << '\n';
-    return result.ok ? 0 : 1;
+    return cliAttachFiles(ctx, library->context(), record, files, FileController::SourceExternal);
 }
 
 int runFiles(CliContext &ctx, const QStringList &args)
@@ -170,6 +163,19 @@ int runDetach(CliContext &ctx, const QStringList &args)
 }
 
 } // namespace
+
+int cliAttachFiles(CliContext &ctx, ManagedObjectContext &context, Record *record, const QStringList &files,
+                   const QString &source)
+{
+    FileController controller(&context);
+    const FileController::AttachResult result = controller.attachFiles(
+        { { QStringLiteral("filePathArray"), files }, { QStringLiteral("source"), source } }, { record });
+    for (const QString &name : result.storedNames)
+        ctx.out << name << '\n';
+    for (const QString &problem : result.problems)
+        ctx.err << problem << '\n';
+    return result.ok ? 0 : 1;
+}
 
 void addFileCommands(CliRegistry &registry)
 {

@@ -1,7 +1,7 @@
 #include "ScanCommands.h"
 
 #include "CliLibrary.h"
-#include "ImageFileLoader.h"
+#include "base/ImageFileLoader.h"
 
 #include "barcode/scanner/BarcodeText.h"
 #include "barcode/scanner/CodeListReport.h"

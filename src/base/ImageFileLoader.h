@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
-// Reads the pictures given on the command line. Only regular files are opened
+class QIODevice;
+
+// Reads pictures given by the user: files named on the command line or
+// dropped, and fetched pictures. Only regular files are opened
 // (a named pipe or a device would stall the read or never end), and pictures
 // larger than a fixed bound are scaled down while they are read, so that a
 // photo of any size decodes in bounded memory.
@@ -24,5 +29,20 @@ public:
         QString error;
     };
 
+    struct Options
+    {
+        // A larger picture comes scaled to fit inside this size (keeping its
+        // proportions), decoded at that size where the format allows.
+        QSize fitWithin;
+        // Refuse a JPEG cut short, which the decoder would fill with grey.
+        bool wholePicturesOnly = false;
+    };
+
     static Result load(const QString &path);
+    static Result load(const QString &path, const Options &options);
+    // The same for a picture held in memory (a fetched one).
+    static Result loadData(const QByteArray &data, const Options &options);
+
+private:
+    static Result read(QIODevice *device, const Options &options);
 };

@@ -1,5 +1,6 @@
-#include "ImageFileLoader.h"
+#include "base/ImageFileLoader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -80,17 +81,48 @@ qint64 bytesOf(const QSize &size, QImage::Format format)
     return bytesPerLine * size.height();
 }
 
+// Whether the end marker of a JPEG stream lies near the end of `device`
+// (some cameras append a little data after it).
+bool endsLikeJpeg(QIODevice *device)
+{
+    const qint64 size = device->size();
+    if (size <= 0 || device->isSequential())
+        return true;
+    const qint64 tail = qMin<qint64>(size, 64 * 1024);
+    if (!device->seek(size - tail))
+        return true;
+    return device->read(tail).contains("\xFF\xD9");
+}
+
 } // namespace
 
 ImageFileLoader::Result ImageFileLoader::load(const QString &path)
 {
-    Result result;
+    return load(path, Options());
+}
+
+ImageFileLoader::Result ImageFileLoader::load(const QString &path, const Options &options)
+{
     QFile file(path);
-    result.error = openRegularFile(file, path);
-    if (!result.error.isEmpty())
-        return result;
-    QImageReader reader(&file);
-    const QSize size = reader.size();
+    if (const QString why = openRegularFile(file, path); !why.isEmpty())
+        return { QImage(), why };
+    return read(&file, options);
+}
+
+ImageFileLoader::Result ImageFileLoader::loadData(const QByteArray &data, const Options &options)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    return read(&buffer, options);
+}
+
+ImageFileLoader::Result ImageFileLoader::read(QIODevice *device, const Options &options)
+{
+    const QSize fitWithin = options.fitWithin;
+    Result result;
+    QImageReader reader(device);
+    QSize size = reader.size();
     if (size.isValid()) {
         const qint64 bytes = bytesOf(size, reader.imageFormat());
         if (bytes > maximumBytes) {
@@ -110,12 +142,28 @@ ImageFileLoader::Result ImageFileLoader::load(const QString &path)
                                    .arg(QString::fromLatin1(reader.format().toUpper()));
                 return result;
             }
-            reader.setScaledSize(
-                QSize((size.width() + reduction - 1) / reduction, (size.height() + reduction - 1) / reduction));
+            size = QSize((size.width() + reduction - 1) / reduction, (size.height() + reduction - 1) / reduction);
+            reader.setScaledSize(size);
         }
+        // Only what is kept is decoded, where the format can do that.
+        if (fitWithin.isValid() && (size.width() > fitWithin.width() || size.height() > fitWithin.height())
+            && reader.supportsOption(QImageIOHandler::ScaledSize))
+            reader.setScaledSize(size.scaled(fitWithin, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     }
+    const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
     result.image = reader.read();
-    if (result.image.isNull())
+    if (result.image.isNull()) {
         result.error = reader.errorString();
+        return result;
+    }
+    // The JPEG decoder fills a picture cut short with grey and calls it read;
+    // a picture without its end marker is damaged, not a photo of grey.
+    if (options.wholePicturesOnly && jpeg && !endsLikeJpeg(device)) {
+        result.image = QImage();
+        result.error = QStringLiteral("the JPEG picture is cut short");
+        return result;
+    }
+    if (fitWithin.isValid() && (result.image.width() > fitWithin.width() || result.image.height() > fitWithin.height()))
+        result.image = result.image.scaled(fitWithin, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return result;
 }

@@ -1,0 +1,5 @@
+#pragma once
+
+class CliRegistry;
+
+void addBackupCommands(CliRegistry &registry);

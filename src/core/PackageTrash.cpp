@@ -1,0 +1,73 @@
+#include "core/PackageTrash.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Empties a folder without following links: a linked folder inside loses only its link.
+bool removeFolder(const QString &path)
+{
+    bool ok = true;
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        const QFileInfo info(entry);
+        if (info.isDir() && !info.isSymLink())
+            ok = removeFolder(entry) && ok;
+        else
+            ok = QFile::remove(entry) && ok;
+    }
+    return QDir().rmdir(path) && ok;
+}
+
+} // namespace
+
+QString PackageTrash::problemWithPiece(const QString &piece)
+{
+    if (piece.isEmpty())
+        return QStringLiteral("the name is empty");
+    if (piece == QLatin1String(".") || piece == QLatin1String(".."))
+        return QStringLiteral("\"%1\" names a folder, not a file").arg(piece);
+    if (piece.contains(QLatin1Char('/')) || piece.contains(QLatin1Char('\\')) || piece.contains(QChar(0)))
+        return QStringLiteral("\"%1\" holds a path separator; a name in the library is a plain file name").arg(piece);
+    return {};
+}
+
+bool PackageTrash::remove(const QString &package, const QStringList &pieces, QString *why)
+{
+    const auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (pieces.isEmpty())
+        return refuse(QStringLiteral("nothing is named"));
+    for (const QString &piece : pieces)
+        if (const QString problem = problemWithPiece(piece); !problem.isEmpty())
+            return refuse(problem);
+    const QString root = QFileInfo(package).canonicalFilePath();
+    if (root.isEmpty())
+        return refuse(QStringLiteral("the library %1 does not exist").arg(package));
+    // Every folder on the way is a real folder of the package: its canonical
+    // path is exactly the path spelled from the package's own.
+    QString expected = root;
+    for (int i = 0; i + 1 < pieces.size(); ++i) {
+        expected += QLatin1Char('/') + pieces.at(i);
+        const QFileInfo folder(expected);
+        if (!folder.exists() && !folder.isSymLink())
+            return true; // nothing there to remove
+        if (folder.isSymLink() || !folder.isDir() || folder.canonicalFilePath() != expected)
+            return refuse(QStringLiteral("%1 is not a folder of the library").arg(expected));
+    }
+    const QString target = expected + QLatin1Char('/') + pieces.last();
+    const QFileInfo info(target);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    const bool removed = info.isDir() && !info.isSymLink() ? removeFolder(target) : QFile::remove(target);
+    if (!removed)
+        return refuse(QStringLiteral("%1 could not be removed").arg(target));
+    return true;
+}

@@ -2,16 +2,11 @@
 
 #include "base/EventBus.h"
 #include "base/Events.h"
-#include "base/MainQueue.h"
-#include "base/TBXRunAlertPanel.h"
 #include "core/Record.h"
 #include "navigation/DragPayload.h"
-#include "navigation/DraggingDictionaryCreator.h"
 #include "navigation/FileController.h"
 #include "navigation/FileListModel.h"
-#include "records/TBXFileExtractor.h"
-
-#include <QDir>
+#include "ui/WebAddressDrops.h"
 
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -83,35 +78,11 @@ void FileTableView::dragMoveEvent(QDragMoveEvent *event)
     event->accept();
 }
 
-namespace {
-
-// Pictures dragged from a web page arrive as addresses: fetched into the
-// library's Temp folder, they are attached as files.
-void addFilesOfAddresses(QVariantMap &payload, const QMimeData *data, const Record *record)
-{
-    if (DragPayload::hasFiles(payload) || !record || !data->hasUrls())
-        return;
-    QStringList addresses;
-    for (const QUrl &url : data->urls())
-        addresses.append(url.toString());
-    TBXFileExtractor extractor(QDir(record->packagePath()).filePath(QStringLiteral("Temp")));
-    const QStringList paths = extractor.extractFilesFromDraggedArrayOfURLStrings(addresses);
-    if (!extractor.problems().isEmpty())
-        MainQueue::async([problems = extractor.problems()] {
-            TBXRunAlertPanel::runWarning(FileTableView::tr("No Picture"), problems.join(QLatin1Char('\n')),
-                                         FileTableView::tr("OK"));
-        });
-    if (!paths.isEmpty())
-        payload.insert(EventKeys::filePathArray, paths);
-}
-
-} // namespace
-
 void FileTableView::dropEvent(QDropEvent *event)
 {
-    QVariantMap payload = DraggingDictionaryCreator::createDraggingDictionary(event->mimeData(), event->source());
-    if (event->source() != this)
-        addFilesOfAddresses(payload, event->mimeData(), m_controller->selectedRecords().value(0));
+    const Record *record = m_controller->selectedRecords().value(0);
+    const QVariantMap payload = WebAddressDrops::draggingDictionary(event->mimeData(), event->source(),
+                                                                    record ? record->packagePath() : QString());
     if (event->source() == this || !DragPayload::hasFiles(payload)) {
         event->ignore();
         return;

@@ -8,6 +8,7 @@
 #include "navigation/SourceListController.h"
 #include "navigation/VisibleAssetController.h"
 #include "records/TagController.h"
+#include "store/ManagedObjectContext.h"
 #include "ui/CSVExportCommand.h"
 #include "ui/MainWindow.h"
 #include "ui/RecordArea.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSlider>
 #include <QSplitter>
@@ -39,6 +41,11 @@ NavigationPanes::NavigationPanes(MainWindow *window, ManagedObjectContext *conte
     window->setSourceListArea(m_sourceList);
     window->setRecordArea(m_recordArea);
     window->setDetailArea(m_form);
+    // Web addresses dropped on the lists are fetched into this library.
+    const QString package = QFileInfo(context->storePath()).absolutePath();
+    m_sourceList->setPackagePath(package);
+    m_recordArea->listView()->setPackagePath(package);
+    m_recordArea->iconView()->setPackagePath(package);
     if (auto *centre = qobject_cast<QSplitter *>(m_recordArea->parentWidget()))
         centre->setSizes({ 210, 600, 390 });
     buildCommands();

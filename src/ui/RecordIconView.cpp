@@ -3,10 +3,10 @@
 #include "base/EventBus.h"
 #include "base/Events.h"
 #include "navigation/CollectionViewController.h"
-#include "navigation/DraggingDictionaryCreator.h"
 #include "navigation/RecordIconModel.h"
 #include "store/ArrayController.h"
 #include "ui/RecordIconDelegate.h"
+#include "ui/WebAddressDrops.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -35,6 +35,8 @@ RecordIconView::RecordIconView(CollectionViewController *controller, QWidget *pa
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(true);
     setAcceptDrops(true);
+    // Static items turn the viewport's drops off; files are still dropped on the icons.
+    viewport()->setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::CopyAction);
@@ -140,7 +142,7 @@ void RecordIconView::dropEvent(QDropEvent *event)
     }
     const QModelIndex index = indexAt(event->position().toPoint());
     if (m_controller->performDrop(
-            DraggingDictionaryCreator::createDraggingDictionary(event->mimeData(), event->source()),
+            WebAddressDrops::draggingDictionary(event->mimeData(), event->source(), m_packagePath),
             index.isValid() ? index.row() : -1, index.isValid())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();

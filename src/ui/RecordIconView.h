@@ -21,6 +21,8 @@ public:
     void setContextActions(const QList<QAction *> &actions) { m_contextActions = actions; }
     // The side of the icons at a zoom between 0 and 1.
     static int iconSideForZoom(double zoom);
+    // The library whose Temp folder takes the pictures of dropped web addresses.
+    void setPackagePath(const QString &path) { m_packagePath = path; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -41,4 +43,5 @@ private:
     QList<QAction *> m_contextActions;
     bool m_syncing = false;
     bool m_userInput = false;
+    QString m_packagePath;
 };

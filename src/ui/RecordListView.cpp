@@ -1,11 +1,11 @@
 #include "ui/RecordListView.h"
 
-#include "navigation/DraggingDictionaryCreator.h"
 #include "navigation/ListViewController.h"
 #include "navigation/RecordListColumn.h"
 #include "navigation/RecordListModel.h"
 #include "store/ArrayController.h"
 #include "ui/RecordListDelegate.h"
+#include "ui/WebAddressDrops.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -160,7 +160,7 @@ void RecordListView::dropEvent(QDropEvent *event)
         row = pos.y() > rect.bottom() - margin ? index.row() + 1 : index.row();
     }
     if (m_controller->performDrop(
-            DraggingDictionaryCreator::createDraggingDictionary(event->mimeData(), event->source()), row, onRow)) {
+            WebAddressDrops::draggingDictionary(event->mimeData(), event->source(), m_packagePath), row, onRow)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {

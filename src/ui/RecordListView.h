@@ -22,6 +22,8 @@ public:
     QMenu *columnMenu() const { return m_columnMenu; }
     // Entries of the row context menu, given by the window.
     void setContextActions(const QList<QAction *> &actions) { m_contextActions = actions; }
+    // The library whose Temp folder takes the pictures of dropped web addresses.
+    void setPackagePath(const QString &path) { m_packagePath = path; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -40,4 +42,5 @@ private:
     QMenu *m_columnMenu;
     QList<QAction *> m_contextActions;
     bool m_syncing = false;
+    QString m_packagePath;
 };

@@ -1,10 +1,10 @@
 #include "ui/SourceListView.h"
 
 #include "navigation/DragPayload.h"
-#include "navigation/DraggingDictionaryCreator.h"
 #include "navigation/SourceListController.h"
 #include "navigation/SourceListModel.h"
 #include "ui/SourceListDelegate.h"
+#include "ui/WebAddressDrops.h"
 
 #include <QDropEvent>
 #include <QHeaderView>
@@ -174,7 +174,7 @@ void SourceListView::dropEvent(QDropEvent *event)
             accepted = m_controller->acceptRecordDrop(row, DragPayload::recordURIs(event->mimeData()));
         else
             accepted = m_controller->acceptFileDrop(
-                row, DraggingDictionaryCreator::createDraggingDictionary(event->mimeData(), event->source()));
+                row, WebAddressDrops::draggingDictionary(event->mimeData(), event->source(), m_packagePath));
     }
     if (accepted) {
         event->setDropAction(Qt::CopyAction);

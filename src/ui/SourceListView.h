@@ -20,6 +20,8 @@ public:
     // The row position (headers counted) of a model index, and back.
     int rowPosition(const QModelIndex &index) const;
     QModelIndex indexAtPosition(int row) const;
+    // The library whose Temp folder takes the pictures of dropped web addresses.
+    void setPackagePath(const QString &path) { m_packagePath = path; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -38,4 +40,5 @@ private:
     SourceListController *m_controller;
     SourceListModel *m_model;
     bool m_syncing = false;
+    QString m_packagePath;
 };

@@ -5,8 +5,11 @@
 #include "base/Settings.h"
 #include "base/TBXRunAlertPanel.h"
 #include "navigation/FileController.h"
+#include "navigation/NavigationControllers.h"
+#include "navigation/SourceListController.h"
 #include "records/CategoryController.h"
 #include "records/CategoryThumbnailController.h"
+#include "records/RecordController.h"
 #include "records/RecordThumbnailController.h"
 #include "ui/AttachmentsPane.h"
 #include "ui/CategoryDetailSheet.h"
@@ -14,7 +17,9 @@
 #include "ui/MainWindow.h"
 #include "ui/NavigationPanes.h"
 #include "ui/RecordArea.h"
+#include "ui/RecordIconView.h"
 #include "ui/RecordListView.h"
+#include "ui/SourceListView.h"
 #include "ui/TBXImageViewThumbnail.h"
 #include "ui/ThumbnailPanes.h"
 #include "web/LocalHttpServer.h"
@@ -71,11 +76,14 @@ class TestPictureWell : public QObject
         return dropUrls(target, urls);
     }
     // A drop is taken only after its drag entered.
-    static bool dropUrls(QWidget *target, const QList<QUrl> &urls)
+    static bool dropUrls(QWidget *target, const QList<QUrl> &urls) { return dropUrlsAt(target, {}, urls); }
+    // A drop at `at` (none: the middle of the target).
+    static bool dropUrlsAt(QWidget *target, QPoint at, const QList<QUrl> &urls)
     {
         QMimeData data;
         data.setUrls(urls);
-        const QPoint at = target->rect().center();
+        if (at.isNull())
+            at = target->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(target, &enter);
         if (!enter.isAccepted())
@@ -94,6 +102,8 @@ private slots:
         Settings::setValue(Settings::viewMode, 1);
         m_lib = std::make_unique<TestLibrary>();
         m_records.clear();
+        // A category to drop web pictures on.
+        m_lib->category(QStringLiteral("Toys"));
         for (const char *item : { "Camera", "Lamp" })
             m_records.append(Record::from(m_lib->record({ { "item", QString::fromLatin1(item) } })));
         QVERIFY(m_lib->save());
@@ -214,6 +224,99 @@ private slots:
         QCOMPARE(files.files().files().size(), 1);
         QTRY_COMPARE(m_alerts.alerts().size(), 2);
         QVERIFY(m_alerts.alerts().last().message.contains(QStringLiteral("/missing.jpg")));
+    }
+
+    // Web addresses dropped on the source list and the record views are
+    // fetched and then taken like dropped files: a new record in the category,
+    // a file attached to the record dropped on, a new record between records.
+    // An address that brings no picture makes nothing and is told.
+    void webAddressDropsOnTheLists_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("fetched");
+        for (const char *target : { "category row", "list record", "list between", "icon record" }) {
+            QTest::addRow("%s", target) << QString::fromLatin1(target) << QStringLiteral("/shop/lamp.jpg") << true;
+            QTest::addRow("%s, 404", target) << QString::fromLatin1(target) << QStringLiteral("/missing.jpg") << false;
+        }
+    }
+    void webAddressDropsOnTheLists()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, path);
+        QFETCH(bool, fetched);
+        LocalHttpServer server;
+        LocalHttpServer::Reply picture;
+        picture.contentType = "image/png";
+        {
+            QBuffer buffer(&picture.body);
+            buffer.open(QIODevice::WriteOnly);
+            QImage(300, 200, QImage::Format_RGB32).save(&buffer, "PNG");
+        }
+        server.route("/shop/lamp.jpg", picture);
+        RecordController records(m_lib->context.get(), m_lib->package);
+        AttachmentsPane files(m_lib->context.get());
+        for (Record *record : m_records)
+            QDir().mkpath(FileController::recordFolder(record));
+        const auto allRecords = [this] {
+            return m_lib->context->executeFetchRequest({ Record::Entity, Predicate(), {}, 0 });
+        };
+        const auto attached = [](const Record *record) {
+            return QDir(FileController::recordFolder(record)).entryList(QDir::Files).size();
+        };
+        const QList<QUrl> urls { server.url(path) };
+
+        bool accepted = false;
+        if (target == QLatin1String("category row")) {
+            SourceListView *sources = m_panes->sourceList();
+            const QModelIndex row = sources->indexAtPosition(
+                int(m_panes->controllers().sourceList().visibleRowNames().indexOf(QStringLiteral("Toys"))));
+            QVERIFY(row.isValid());
+            sources->scrollTo(row);
+            accepted = dropUrlsAt(sources->viewport(), sources->visualRect(row).center(), urls);
+        } else if (target == QLatin1String("icon record")) {
+            m_window->findChild<QAction *>(QStringLiteral("viewAsIcons"))->trigger();
+            RecordIconView *icons = m_panes->recordArea()->iconView();
+            QTRY_VERIFY(icons->isVisible() && icons->model()->rowCount() == 2);
+            QTRY_VERIFY(icons->visualRect(icons->model()->index(0, 0)).isValid());
+            accepted = dropUrlsAt(icons->viewport(), icons->visualRect(icons->model()->index(0, 0)).center(), urls);
+        } else {
+            const QRect first = list()->visualRect(list()->model()->index(0, 1));
+            const QRect last = list()->visualRect(list()->model()->index(1, 1));
+            const bool onRecord = target == QLatin1String("list record");
+            accepted = dropUrlsAt(list()->viewport(),
+                                  onRecord ? first.center() : QPoint(last.center().x(), last.bottom() + 20), urls);
+        }
+
+        QCOMPARE(accepted, fetched);
+        if (!fetched) {
+            QTRY_COMPARE(m_alerts.alerts().size(), 1);
+            QCOMPARE(m_alerts.alerts().first().title, QStringLiteral("No Picture"));
+            QVERIFY(m_alerts.alerts().first().message.contains(path));
+            QCOMPARE(allRecords().size(), 2);
+            for (Record *record : m_records)
+                QCOMPARE(attached(record), 0);
+            return;
+        }
+        QVERIFY(m_alerts.alerts().isEmpty());
+        const QList<ManagedObject *> all = allRecords();
+        if (target.endsWith(QLatin1String("record"))) {
+            QCOMPARE(all.size(), 2);
+            // Attached to the one record dropped on.
+            QTRY_COMPARE(attached(m_records.at(0)) + attached(m_records.at(1)), 1);
+        } else {
+            QCOMPARE(all.size(), 3);
+            Record *made = nullptr;
+            for (ManagedObject *object : all)
+                if (!m_records.contains(Record::from(object)))
+                    made = Record::from(object);
+            QVERIFY(made);
+            if (target == QLatin1String("category row"))
+                QCOMPARE(made->category(), QStringLiteral("Toys"));
+            QTRY_COMPARE(attached(made), 1);
+        }
+        // The picture was fetched into the library's Temp folder.
+        QCOMPARE(QDir(m_lib->package + QStringLiteral("/Temp")).entryList(QDir::Files).size(), 1);
     }
 
     void noCameraSaysSo()

@@ -109,7 +109,8 @@ public:
     // The record most recently made or singly selected.
     ObjectID selectedMOID() const;
 
-    // While set (a CSV import), addNewRecord posts no per-record events.
+    // While set (a CSV import), addNewRecord posts no per-record events and
+    // saves nothing: the batch saves once at its end.
     bool silentAddNewRecord() const;
     void setSilentAddNewRecord(bool silent);
 

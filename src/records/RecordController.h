@@ -73,7 +73,8 @@ public:
     void setRecordArrayControllers(ArrayController *recordList, ArrayController *iconView);
     void setCategoryArrayController(ArrayController *categories);
 
-    // The new, saved record; none when its folder or thumbnail cannot be made.
+    // The new record, saved (unsaved while silent); none when its folder or
+    // thumbnail cannot be made.
     Record *addNewRecord(const QVariantMap &request);
     // The New Record command: a record from {"source": "UIClick"}, selected, and
     // newRecordReadyForEditing() so the form puts the cursor in its item name.

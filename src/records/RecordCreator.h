@@ -24,7 +24,8 @@ public:
     RecordCreator(ManagedObjectContext *context, const QString &package, RecordSelection &selection,
                   const void *sender);
 
-    // The new, saved record; none when its folder or thumbnail cannot be made.
+    // The new record, saved (unsaved in a batch); none when its folder or
+    // thumbnail cannot be made.
     Record *addNewRecord(const QVariantMap &request);
 
     // While set (a batch such as a CSV import), addNewRecord posts no per-record

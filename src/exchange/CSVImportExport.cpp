@@ -401,9 +401,11 @@ QList<Record *> CSVImportExport::handleMakeRecordsFromCSV(RecordController &cont
         made.clear();
     };
     for (const ImportedRecord &r : records) {
-        if (!r.category.isEmpty())
-            findOrMake(context, others, QStringLiteral("Category"), QStringLiteral("categoryName"), r.category,
-                       { { QStringLiteral("categoryType"), QStringLiteral("Stuff") } });
+        // A line without a category is filed as unfiled; that category, when the
+        // import makes it, goes again with the import too.
+        findOrMake(context, others, QStringLiteral("Category"), QStringLiteral("categoryName"),
+                   r.category.isEmpty() ? RecordController::unfiledCategoryName : r.category,
+                   { { QStringLiteral("categoryType"), QStringLiteral("Stuff") } });
         controller.setSelectedCategoryName(r.category);
         Record *record = controller.addNewRecord({ { QStringLiteral("source"), RecordController::SourceCSV } });
         if (!record) {

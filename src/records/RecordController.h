@@ -73,7 +73,8 @@ public:
     void setRecordArrayControllers(ArrayController *recordList, ArrayController *iconView);
     void setCategoryArrayController(ArrayController *categories);
 
-    // The new, saved record; none when its folder or thumbnail cannot be made.
+    // The new record, saved (unsaved while silent); none when its folder or
+    // thumbnail cannot be made.
     Record *addNewRecord(const QVariantMap &request);
     // The New Record command: a record from {"source": "UIClick"}, selected, and
     // newRecordReadyForEditing() so the form puts the cursor in its item name.
@@ -109,7 +110,8 @@ public:
     // The record most recently made or singly selected.
     ObjectID selectedMOID() const;
 
-    // While set (a CSV import), addNewRecord posts no per-record events.
+    // While set (a CSV import), addNewRecord posts no per-record events and
+    // saves nothing: the batch saves once at its end.
     bool silentAddNewRecord() const;
     void setSilentAddNewRecord(bool silent);
 

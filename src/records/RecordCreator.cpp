@@ -106,7 +106,9 @@ std::optional<RecordCreator::RecordFiles> RecordCreator::makeFolderAndThumbnail(
         const QByteArray placeholder = RecordPackageFiles::placeholderImageData();
         if (placeholder.isEmpty())
             error = QStringLiteral("the placeholder picture camera.png is missing");
-        if (placeholder.isEmpty() || !RecordPackageFiles::writeFile(files.thumbnail, placeholder, &error)) {
+        // A batch does not wait for the disk on each placeholder; it is made again if lost.
+        const auto write = m_silent ? RecordPackageFiles::writeFileUnsynced : RecordPackageFiles::writeFile;
+        if (placeholder.isEmpty() || !write(files.thumbnail, placeholder, &error)) {
             Log::always(QStringLiteral("Stashly 2: error copying camera image: %1").arg(error));
             QDir().rmdir(files.folder);
             return std::nullopt;
@@ -125,7 +127,8 @@ void RecordCreator::fileIntoUnfiledWhenNoCategory()
         unfiled = m_context->insertNewObject(kCategory);
         unfiled->setValue(kCategoryName, unfiledName);
         unfiled->setValue(kCategoryType, kStuff);
-        SaveFailureConvention::commitChanges(*m_context, unfiled);
+        if (!m_silent)
+            SaveFailureConvention::commitChanges(*m_context, unfiled);
         EventBus::instance().post(Events::TBXAddCategoryReqRefresh, m_sender, { { EventKeys::rowName, unfiledName } });
     }
     m_selection.selectCategory(unfiled);
@@ -219,7 +222,9 @@ void RecordCreator::saveAndSelect(Record *record)
 {
     m_selection.setSelectedMOID(record->objectID());
     record->setDelayNotification(false);
-    SaveFailureConvention::commitChanges(*m_context, record);
+    // A batch is saved once, whole, by whoever runs it.
+    if (!m_silent)
+        SaveFailureConvention::commitChanges(*m_context, record);
     m_selection.selectRecord(record);
 }
 

@@ -15,8 +15,8 @@ class RecordSelection;
 
 // Makes one record from a creation request (key "source" says where it comes
 // from): its folder under Files and its thumbnail first, then the record with
-// the library's defaults and the custom fields of its category, saved and
-// announced. Events go out in the name of `sender`, the controller that
+// the library's defaults and the custom fields of its category, saved (unless
+// in a batch) and announced. Events go out in the name of `sender`, the controller that
 // stands for record creation.
 class RecordCreator
 {
@@ -24,10 +24,14 @@ public:
     RecordCreator(ManagedObjectContext *context, const QString &package, RecordSelection &selection,
                   const void *sender);
 
-    // The new, saved record; none when its folder or thumbnail cannot be made.
+    // The new record, saved (unsaved in a batch); none when its folder or
+    // thumbnail cannot be made.
     Record *addNewRecord(const QVariantMap &request);
 
-    // While set (a CSV import), addNewRecord posts no per-record events.
+    // While set (a batch such as a CSV import), addNewRecord posts no per-record
+    // events, does not save each record and does not wait for the disk on each
+    // placeholder thumbnail: the batch saves once at its end, so that it reaches
+    // the store whole or not at all.
     bool silentAddNewRecord() const { return m_silent; }
     void setSilentAddNewRecord(bool silent) { m_silent = silent; }
 

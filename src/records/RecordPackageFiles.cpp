@@ -11,6 +11,9 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstdio>
+
 // A static library's resources must be registered by name before use.
 static void initRecordResources()
 {
@@ -70,6 +73,29 @@ bool RecordPackageFiles::writeFile(const QString &path, const QByteArray &data, 
         return false;
     }
     return true;
+}
+
+bool RecordPackageFiles::writeFileUnsynced(const QString &path, const QByteArray &data, QString *error)
+{
+    if (!replaceLink(path, error))
+        return false;
+    // Written beside the target and renamed over it, so that a reader never
+    // sees half a file; a leftover of an interrupted write is replaced.
+    const QString temp = path + QStringLiteral(".part");
+    QFile::remove(temp);
+    QFile file(temp);
+    const bool written
+        = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(data) == data.size() && file.flush();
+    QString reason = written ? QString() : file.errorString();
+    file.close();
+    if (written && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+        reason = QStringLiteral("%1: %2").arg(path, qt_error_string(errno));
+    else if (written)
+        return true;
+    if (error)
+        *error = reason;
+    QFile::remove(temp);
+    return false;
 }
 
 bool RecordPackageFiles::copyFile(const QString &from, const QString &to, QString *error)

@@ -24,6 +24,9 @@ public:
 
     // Writes `data` to `path`; false with the reason in `error`.
     static bool writeFile(const QString &path, const QByteArray &data, QString *error);
+    // As writeFile, whole or not at all, but without waiting for the disk: for
+    // files that can be made again (placeholders), written many at a time.
+    static bool writeFileUnsynced(const QString &path, const QByteArray &data, QString *error);
     // Copies the file at `from` to `to` (replacing it); false with the reason in `error`.
     static bool copyFile(const QString &from, const QString &to, QString *error);
     // Writes `image` as JPEG with `quality` (0 smallest file, 100 best picture).

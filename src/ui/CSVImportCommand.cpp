@@ -86,7 +86,8 @@ int CSVImportCommand::handleMakeRecordsFromCSV(const QVariantMap &payload)
         progress.close();
     }
     Log::always(QStringLiteral("CSV Import complete"));
-    // Saved also when taken back: the records' own saves are undone on disk too.
+    // The import saves nothing itself: saved here once, whole (also when taken
+    // back, for the edits committed before it).
     SaveFailureConvention::commitChanges(*context, QString());
     if (!error.isEmpty() && !cancelled)
         TBXRunAlertPanel::runWarning(tr("The CSV file was not imported"), error.at(0).toUpper() + error.mid(1),

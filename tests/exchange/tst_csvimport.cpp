@@ -27,6 +27,17 @@ class TestCSVImport : public QObject
                                             m_today, error);
     }
 
+    // How many objects of `entity` the store file holds, as a second reader sees it.
+    static qsizetype storedCount(const TestLibrary &lib, const char *entity)
+    {
+        QString error;
+        const std::unique_ptr<ManagedObjectContext> stored = ManagedObjectContext::open(
+            lib.package + QStringLiteral("/sqldata"), ManagedObjectContext::OpenMode::ReadOnly, &error);
+        if (!stored)
+            qFatal("cannot read the test store: %s", qPrintable(error));
+        return stored->executeFetchRequest({ QLatin1String(entity), Predicate(), {}, 0 }).size();
+    }
+
 private slots:
     void dates_data()
     {
@@ -184,7 +195,10 @@ private slots:
         const QList<Record *> made = CSVImportExport::handleMakeRecordsFromCSV(controller, *records, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(made.size(), 3);
+        // The import itself saves nothing: the caller saves it whole.
+        QCOMPARE(storedCount(lib, "Record"), 0);
         QVERIFY(lib.save());
+        QCOMPARE(storedCount(lib, "Record"), 3);
 
         auto all = [&](const QString &entity, const QString &key) {
             QStringList v = valuesOf(lib.context->executeFetchRequest({ entity, Predicate(), {}, 0 }), key);
@@ -210,32 +224,42 @@ private slots:
         lib.context->setUndoManager(nullptr);
     }
 
-    // Stopped after the second record: everything made so far goes again, with
-    // the records' folders and the categories, vendors and custom fields made for them.
+    // Stopped after the third record: everything made so far goes again, with
+    // the records' folders and thumbnails and the categories (the unfiled one
+    // too), vendors and custom fields made for them; the store never saw them.
     void stoppedImport()
     {
         TestLibrary lib;
         for (const char *folder : { "Files", "StashInbox", "Temp" })
             QDir(lib.package).mkdir(QLatin1String(folder));
         lib.category("Kept");
+        QVERIFY(lib.save());
         RecordController controller(lib.context.get(), lib.package);
         QString error;
         const auto records = CSVImportExport::readRecords(
             { { { "Item", "Saw" }, { "Category", "Tools" }, { "Vendor", "Shop" }, { "cft-Colour", "red" } },
+              { { "Item", "Lamp" } },
               { { "Item", "Drill" }, { "Category", "Kept" } },
-              { { "Item", "Lamp" } } },
-            { 2, 3, 4 }, {}, {}, m_us, m_today, &error);
+              { { "Item", "Desk" } } },
+            { 2, 3, 4, 5 }, {}, {}, m_us, m_today, &error);
         QVERIFY(records);
         QList<qsizetype> told;
+        qsizetype storedMidway = -1;
         const QList<Record *> made
             = CSVImportExport::handleMakeRecordsFromCSV(controller, *records, &error, [&](qsizetype n) {
                   told.append(n);
-                  return n < 2;
+                  storedMidway = storedCount(lib, "Record");
+                  return n < 3;
               });
         QVERIFY(made.isEmpty());
-        QCOMPARE(told, QList<qsizetype>({ 1, 2 }));
+        QCOMPARE(told, QList<qsizetype>({ 1, 2, 3 }));
+        QCOMPARE(storedMidway, 0);
         QVERIFY(error.contains("cancelled"));
+        QCOMPARE(QDir(lib.package + "/Thumbnails").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+                 QStringList());
         QVERIFY(lib.save());
+        QCOMPARE(storedCount(lib, "Record"), 0);
+        QCOMPARE(storedCount(lib, "Category"), 1);
         auto count = [&](const QString &entity) {
             return lib.context->executeFetchRequest({ entity, Predicate(), {}, 0 }).size();
         };

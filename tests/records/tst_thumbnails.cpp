@@ -151,6 +151,48 @@ private slots:
                  QStringList { lamp->recordIDText() });
     }
 
+    // Both ways of writing a package file replace what stands at the path: a
+    // link is replaced, not followed out of the package; a file with a second
+    // name is replaced, not rewritten in place; a stale temporary (even a link)
+    // is neither followed nor left behind.
+    void packageFilesAreReplacedWhole_data()
+    {
+        QTest::addColumn<bool>("synced");
+        QTest::newRow("synced") << true;
+        QTest::newRow("unsynced") << false;
+    }
+    void packageFilesAreReplacedWhole()
+    {
+        QFETCH(bool, synced);
+        const auto write = synced ? RecordPackageFiles::writeFile : RecordPackageFiles::writeFileUnsynced;
+        const QString folder = QDir(package()).filePath(QStringLiteral("Thumbnails"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = writeBytes(QStringLiteral("target"), "outside");
+        const QString linked = QDir(folder).filePath(QStringLiteral("linked"));
+        const QString twoNames = QDir(folder).filePath(QStringLiteral("twoNames"));
+        const QString second = m_outside.filePath(QStringLiteral("second-") + QLatin1String(QTest::currentDataTag()));
+        QVERIFY(QFile::link(target, linked));
+        QVERIFY(QFile::link(target, linked + QStringLiteral(".part")));
+        QVERIFY(RecordPackageFiles::writeFile(twoNames, "old", nullptr));
+        QCOMPARE(::link(QFile::encodeName(twoNames).constData(), QFile::encodeName(second).constData()), 0);
+
+        QString error;
+        QVERIFY2(write(linked, "new", &error), qPrintable(error));
+        QVERIFY2(write(twoNames, "new", &error), qPrintable(error));
+        QVERIFY(!QFileInfo(linked).isSymLink());
+        QCOMPARE(readAll(linked), QByteArray("new"));
+        QCOMPARE(readAll(twoNames), QByteArray("new"));
+        QCOMPARE(readAll(target), QByteArray("outside"));
+        QCOMPARE(readAll(second), QByteArray("old"));
+        // A folder where the file should go: an error, and no temporary left.
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("aFolder")));
+        QVERIFY(!write(QDir(folder).filePath(QStringLiteral("aFolder")), "new", &error));
+        QVERIFY(!error.isEmpty());
+        if (synced) // the link is not a name that write uses
+            QVERIFY(QFile::remove(linked + QStringLiteral(".part")));
+        QCOMPARE(filesUnder(folder), QStringList({ "linked", "twoNames" }));
+    }
+
     void badPicturesKeepThePlaceholder_data()
     {
         QTest::addColumn<QString>("name");

@@ -166,8 +166,8 @@ int runImportCsv(CliContext &ctx, const QStringList &args)
     RecordController controller(&context, library->packagePath());
     const QList<Record *> made = CSVImportExport::handleMakeRecordsFromCSV(controller, *records, &error);
     if (!error.isEmpty()) {
+        // Nothing of the import was saved: the store stays as it was.
         ctx.err << file << ": " << error << '\n';
-        library->save(ctx); // takes back what the records' creation saved
         return 1;
     }
     if (!library->save(ctx))

@@ -73,6 +73,22 @@ bool copyFile(const QString &from, const QString &to, const ArchiveProgress &pro
     return true;
 }
 
+// A file already at the temporary archive's place (an earlier backup saved
+// beside the library, say) is the user's: it is neither replaced nor removed
+// afterwards, and the archive takes the next free name instead.
+QString unusedSibling(const QString &path)
+{
+    const auto taken = [](const QString &p) { return QFileInfo::exists(p) || QFileInfo(p).isSymLink(); };
+    if (!taken(path))
+        return path;
+    const QString stem = path.left(path.size() - QStringLiteral(".zip").size());
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1 %2.zip").arg(stem).arg(n);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
 } // namespace
 
 QString temporaryArchivePath(const QString &packagePath)
@@ -115,6 +131,8 @@ BackupResult backup(const QString &packagePath, const QString &destination, cons
     const bool direct = temporary == target || !QFileInfo(QFileInfo(temporary).absolutePath()).isWritable();
     if (direct)
         temporary = target;
+    else
+        temporary = unusedSibling(temporary);
     struct Cleanup
     {
         QString path;

@@ -369,6 +369,25 @@ private slots:
         QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
     }
 
+    // A file of the temporary archive's name beside the library is the user's
+    // own: a backup neither overwrites it nor removes it.
+    void backupKeepsAFileWhereItsTemporaryArchiveGoes()
+    {
+        const QString own = path("Home.zip");
+        QVERIFY(writeFile(own, QByteArray("an earlier backup kept here")));
+        const QString zipPath = path("beside.zip");
+        const BackupJobs::BackupResult result = BackupJobs::backup(m_library, zipPath, ArchiveProgress());
+        QVERIFY(result.ok());
+        QCOMPARE(run("unzip", { "-tq", zipPath }, m_dir.path()), 0);
+        QFile kept(own);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("an earlier backup kept here"));
+        kept.close();
+        QVERIFY(!QFileInfo::exists(path("Home 2.zip")));
+        QVERIFY(QFile::remove(own));
+        QFile::remove(zipPath);
+    }
+
     void backupChecksTheDestination_data()
     {
         QTest::addColumn<QString>("destination");

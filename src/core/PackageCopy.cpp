@@ -169,7 +169,8 @@ bool PackageCopy::snapshotStore(const QString &store, const QString &copy, QStri
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(store);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        // A writer committing at that moment is waited for, not failed on.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=30000"));
         if (db.open()) {
             // One read transaction: what the last save left, with the
             // write-ahead log folded in, whoever else has the store open.

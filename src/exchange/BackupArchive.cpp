@@ -4,6 +4,7 @@
 #include "base/Workspace.h"
 #include "core/Library.h"
 #include "core/LibraryLock.h"
+#include "core/PackageCopy.h"
 #include "exchange/BackupManifest.h"
 #include "exchange/ChunkHasher.h"
 #include "store/Stashly2_DataModel.h"
@@ -211,36 +212,9 @@ QString zipError(zip_t *archive)
 
 bool BackupArchive::snapshotStore(const QString &storePath, const QString &copyPath, qint64 *records, QString *error)
 {
-    static std::atomic<int> counter { 0 };
-    const QString name = QStringLiteral("stashly-snapshot-%1").arg(++counter);
-    bool ok = false;
-    {
-        // A reader beside any writer: with the store's write-ahead log it sees
-        // the last commit whole and never holds a writer up; VACUUM INTO
-        // writes that state as a new, self-contained file.
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(storePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=30000"));
-        if (!QFileInfo(storePath).isFile() || QFileInfo(storePath).isSymLink())
-            *error = QStringLiteral("The library store \"%1\" is not a plain file.").arg(storePath);
-        else if (!db.open())
-            *error
-                = QStringLiteral("The library store \"%1\" cannot be read: %2").arg(storePath, db.lastError().text());
-        else {
-            QSqlQuery q(db);
-            QString quoted = copyPath;
-            quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-            ok = q.exec(QStringLiteral("VACUUM INTO '%1'").arg(quoted));
-            if (!ok)
-                *error = QStringLiteral("The library store \"%1\" cannot be copied: %2")
-                             .arg(storePath, q.lastError().text());
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (!ok)
-        return false;
-    return checkStore(copyPath, records, error);
+    // A reader beside any writer: the copy holds the last save whole, the
+    // write-ahead log folded in, and never holds a writer up.
+    return PackageCopy::snapshotStore(storePath, copyPath, error) && checkStore(copyPath, records, error);
 }
 
 bool BackupArchive::checkStore(const QString &storePath, qint64 *records, QString *error)

@@ -154,8 +154,17 @@ bool ReferenceListController::setValue(int row, const QString &key, const QVaria
         if (!setAccountNumber(e, v.toString()))
             return false;
     } else {
-        if (m_kind == ReferenceList::Kind::Website && key == kWebsiteURL)
-            v = URLChecker::validateURLString(v.toString());
+        if (m_kind == ReferenceList::Kind::Website && key == kWebsiteURL) {
+            // A website is opened in the browser: only a web address will do,
+            // and anything else is refused with a reason, never stored blank.
+            QString problem;
+            v = URLChecker::validateWebURLString(v.toString(), &problem);
+            if (!problem.isEmpty()) {
+                if (error)
+                    *error = problem;
+                return false;
+            }
+        }
         const QString problem = AttributeLimits::check(l.entity, key, v);
         if (!problem.isEmpty()) {
             if (error)

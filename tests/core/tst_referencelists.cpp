@@ -321,6 +321,15 @@ private slots:
         QCOMPARE(c.value(0, QStringLiteral("websiteURL")).toString(), QStringLiteral("http://"));
         QVERIFY(model.setData(model.index(0, 1), QStringLiteral("shop.example.org//deals")));
         QCOMPARE(c.value(0, QStringLiteral("websiteURL")).toString(), QStringLiteral("http://shop.example.org/deals"));
+        // Scripts, data, files and other schemes are refused with a reason; the address stays.
+        QSignalSpy refused(&model, &ReferenceListModel::valueRefused);
+        for (const char *typed : { "javascript:alert(1)", "data:text/html,hi", "file:///etc/passwd", "mailto:a@b.c" }) {
+            QVERIFY2(!model.setData(model.index(0, 1), QString::fromLatin1(typed)), typed);
+            QCOMPARE(c.value(0, QStringLiteral("websiteURL")).toString(),
+                     QStringLiteral("http://shop.example.org/deals"));
+        }
+        QCOMPARE(refused.count(), 4);
+        QVERIFY(refused.first().first().toString().contains(QStringLiteral("is not a web address")));
         QCOMPARE(c.add(), 1);
         // A list without a default may become empty.
         QVERIFY(c.removeRows({ 1, 0 }));

@@ -38,7 +38,7 @@ public:
     static constexpr int PaneCount = int(Pane::Lookup) + 1;
     static QList<Pane> panes();
     static QString paneTitle(Pane pane);
-    // The short label under a pane's toolbar icon, so all seven fit the window.
+    // The short label under a pane's toolbar icon, so all eight fit the window.
     static QString paneLabel(Pane pane);
     static QString toolbarIdentifier(Pane pane);
     // The pane of a number; any number outside 1-7 is the payment methods pane.

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 using namespace NavigationTestSupport;
 
 // Attaching files to records: stored names, folders, the type table, inbox
@@ -373,6 +375,37 @@ private slots:
             QCOMPARE(before.readAll(), bytes);
             before.close();
         }
+    }
+
+    void appendPagesRefusesWhatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("named pipe") << "pipe.pdf"
+                                    << "pipe.pdf is not a regular file";
+        QTest::newRow("device") << "/dev/zero"
+                                << "zero is not a regular file";
+        QTest::newRow("absent") << "absent.png"
+                                << "absent.png does not exist";
+    }
+    void appendPagesRefusesWhatIsNoFile()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, expected);
+        const QString target = writePdf(QStringLiteral("target.pdf"), 1);
+        const QString pipe = m_outside.filePath("pipe.pdf");
+        QFile::remove(pipe);
+        QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        // Read, a pipe nobody writes to would never end.
+        QString why;
+        QVERIFY(!PdfPageAppender::append({ page.startsWith('/') ? page : m_outside.filePath(page) }, target, &why));
+        QCOMPARE(why, expected);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 };
 

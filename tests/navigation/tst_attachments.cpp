@@ -300,6 +300,31 @@ private slots:
         QVERIFY(QFileInfo::exists(attached));
     }
 
+    void oddNamesAreStoredPlain_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("backslash") << "back\\slash.txt"
+                                   << "back_slash.txt";
+        QTest::newRow("newline") << "two\nlines.txt"
+                                 << "two_lines.txt";
+        QTest::newRow("leading dash") << "-rf.txt"
+                                      << "-rf.txt";
+    }
+    void oddNamesAreStoredPlain()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        Record *record = newRecord();
+        const QString path = write(name, "odd");
+        const auto result = m_files->attachFiles(payload({ path }, "external"), { record });
+        QVERIFY2(result.ok, qPrintable(result.problems.join('\n')));
+        QCOMPARE(result.storedNames, QStringList { stored });
+        QFile copy(QDir(FileController::recordFolder(record)).filePath(stored));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("odd"));
+    }
+
     void fileListSelectionAndDetach()
     {
         Record *record = newRecord();

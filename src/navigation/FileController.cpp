@@ -224,6 +224,12 @@ FileController::AttachResult FileController::attachFiles(const QVariantMap &payl
                 fail(QStringLiteral("the folder %1 of record %2 does not exist").arg(folder, record->recordIDText()));
                 continue;
             }
+            // A folder that is a link to somewhere else would take the copy out of the library.
+            if (!InboxFiling::isInside(folder, record->packagePath())) {
+                fail(QStringLiteral("the folder %1 of record %2 leads out of the library")
+                         .arg(folder, record->recordIDText()));
+                continue;
+            }
             QStringList taken;
             for (ManagedObject *existing : record->mutableSetValueForKey(kFileData).allObjects())
                 taken.append(existing->valueForKey(kFileName).toString());

@@ -300,6 +300,21 @@ private slots:
         QVERIFY(QFileInfo::exists(attached));
     }
 
+    void folderLeadingOutIsNotWrittenTo()
+    {
+        Record *record = newRecord();
+        const QString folder = FileController::recordFolder(record);
+        const QString elsewhere = QFileInfo(write(QStringLiteral("elsewhere/keep.txt"))).path();
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QFile::link(elsewhere, folder));
+        const auto result
+            = m_files->attachFiles(payload({ write(QStringLiteral("note.txt")) }, "external"), { record });
+        QVERIFY(!result.ok);
+        QVERIFY2(result.problems.value(0).contains("leads out of the library"), qPrintable(result.problems.value(0)));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::Files), QStringList { "keep.txt" });
+        QVERIFY(storedNamesOf(record).isEmpty());
+    }
+
     void oddNamesAreStoredPlain_data()
     {
         QTest::addColumn<QString>("name");

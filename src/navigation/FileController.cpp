@@ -214,7 +214,9 @@ FileController::AttachResult FileController::attachFiles(const QVariantMap &payl
                 result.problems.append(why);
                 result.ok = false;
             };
-            if (const QString problem = AttachmentNames::problemWithName(name); !problem.isEmpty()) {
+            // Judged as it will be stored: a backslash is an ordinary character of a name here.
+            const QString storable = AttachmentNames::storableName(name);
+            if (const QString problem = AttachmentNames::problemWithName(storable); !problem.isEmpty()) {
                 fail(QStringLiteral("\"%1\" cannot be attached: %2").arg(path, problem));
                 continue;
             }
@@ -222,10 +224,16 @@ FileController::AttachResult FileController::attachFiles(const QVariantMap &payl
                 fail(QStringLiteral("the folder %1 of record %2 does not exist").arg(folder, record->recordIDText()));
                 continue;
             }
+            // A folder that is a link to somewhere else would take the copy out of the library.
+            if (!InboxFiling::isInside(folder, record->packagePath())) {
+                fail(QStringLiteral("the folder %1 of record %2 leads out of the library")
+                         .arg(folder, record->recordIDText()));
+                continue;
+            }
             QStringList taken;
             for (ManagedObject *existing : record->mutableSetValueForKey(kFileData).allObjects())
                 taken.append(existing->valueForKey(kFileName).toString());
-            const AttachmentNames::Split parts = AttachmentNames::split(AttachmentNames::storableName(name));
+            const AttachmentNames::Split parts = AttachmentNames::split(storable);
             const QString stored
                 = AttachmentNames::createSaveAsFilename(parts.baseName, parts.extension, folder, taken);
             QString why;

@@ -8,6 +8,7 @@
 #include "core/Record.h"
 #include "navigation/AttachmentNames.h"
 #include "navigation/FileController.h"
+#include "navigation/InboxFiling.h"
 #include "navigation/PdfPageAppender.h"
 #include "navigation/SelectedAssets.h"
 #include "navigation/TBXFileTypeDeterminator.h"
@@ -207,6 +208,9 @@ FileViewerController::AddPagesResult FileViewerController::addPages(Record *reco
     const QString path = FileController::pathOfFile(record, fileData);
     if (path.isEmpty() || !QFileInfo::exists(path))
         return { false, {}, QStringLiteral("the attachment's file cannot be found") };
+    // The document is rewritten in place: a link to a file elsewhere is not followed there.
+    if (!InboxFiling::isInside(path, record->packagePath()))
+        return { false, {}, QStringLiteral("the attachment's file leads out of the library") };
     const QString type = TBXFileTypeDeterminator::determineFileTypeAtPath(path);
     if (type == TBXFileTypeDeterminator::TypeImage)
         return addPagesToImage(record, fileData, path, files);

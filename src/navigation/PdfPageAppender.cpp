@@ -84,6 +84,13 @@ bool PdfPageAppender::append(const QStringList &files, const QString &targetPdf,
         QPDFPageDocumentHelper pages(*target);
         for (const QString &file : FileController::expandFilePaths(files)) {
             current = file;
+            // A pipe or a device would be read until it ends, which may be never.
+            if (const QFileInfo info(file); !info.isFile()) {
+                setWhy(why,
+                       info.exists() ? QStringLiteral("%1 is not a regular file").arg(info.fileName())
+                                     : QStringLiteral("%1 does not exist").arg(info.fileName()));
+                return false;
+            }
             std::unique_ptr<QPDF> source = openQuietly();
             if (TBXFileTypeDeterminator::determineFileTypeAtPath(file) == TBXFileTypeDeterminator::TypePDF) {
                 source->processFile(QFile::encodeName(file).constData());

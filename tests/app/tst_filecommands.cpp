@@ -187,6 +187,26 @@ private slots:
         QVERIFY(before.open(QIODevice::ReadOnly));
         QCOMPARE(before.readAll(), bytes);
     }
+
+    void appendPagesStaysInTheLibrary()
+    {
+        const QString elsewhere = pdf(QStringLiteral("elsewhere.pdf"), 1);
+        QCOMPARE(run({ "attach", m_record, pdf(QStringLiteral("manual.pdf"), 1) }), 0);
+        const QString attached = QDir(folder()).filePath("manual.pdf");
+        QVERIFY(QFile::remove(attached));
+        QVERIFY(QFile::link(elsewhere, attached));
+        QFile outside(elsewhere);
+        QVERIFY(outside.open(QIODevice::ReadOnly));
+        const QByteArray bytes = outside.readAll();
+        outside.close();
+        QString out, err;
+        const QString page = image(QStringLiteral("page.png"), { 40, 40 }, "PNG");
+        QCOMPARE(run({ "attach", "--append-to", "manual.pdf", m_record, page }, &out, &err), 1);
+        QVERIFY2(err.contains("leads out of the library"), qPrintable(err));
+        QVERIFY(outside.open(QIODevice::ReadOnly));
+        QCOMPARE(outside.readAll(), bytes);
+        QVERIFY(QFileInfo(attached).isSymLink());
+    }
 };
 
 QTEST_MAIN(TestFileCommands)

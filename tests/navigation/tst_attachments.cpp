@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 using namespace NavigationTestSupport;
 
 // Attaching files to records: stored names, folders, the type table, inbox
@@ -298,6 +300,46 @@ private slots:
         QVERIFY(QFileInfo::exists(attached));
     }
 
+    void folderLeadingOutIsNotWrittenTo()
+    {
+        Record *record = newRecord();
+        const QString folder = FileController::recordFolder(record);
+        const QString elsewhere = QFileInfo(write(QStringLiteral("elsewhere/keep.txt"))).path();
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QFile::link(elsewhere, folder));
+        const auto result
+            = m_files->attachFiles(payload({ write(QStringLiteral("note.txt")) }, "external"), { record });
+        QVERIFY(!result.ok);
+        QVERIFY2(result.problems.value(0).contains("leads out of the library"), qPrintable(result.problems.value(0)));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::Files), QStringList { "keep.txt" });
+        QVERIFY(storedNamesOf(record).isEmpty());
+    }
+
+    void oddNamesAreStoredPlain_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("backslash") << "back\\slash.txt"
+                                   << "back_slash.txt";
+        QTest::newRow("newline") << "two\nlines.txt"
+                                 << "two_lines.txt";
+        QTest::newRow("leading dash") << "-rf.txt"
+                                      << "-rf.txt";
+    }
+    void oddNamesAreStoredPlain()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        Record *record = newRecord();
+        const QString path = write(name, "odd");
+        const auto result = m_files->attachFiles(payload({ path }, "external"), { record });
+        QVERIFY2(result.ok, qPrintable(result.problems.join('\n')));
+        QCOMPARE(result.storedNames, QStringList { stored });
+        QFile copy(QDir(FileController::recordFolder(record)).filePath(stored));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("odd"));
+    }
+
     void fileListSelectionAndDetach()
     {
         Record *record = newRecord();
@@ -373,6 +415,37 @@ private slots:
             QCOMPARE(before.readAll(), bytes);
             before.close();
         }
+    }
+
+    void appendPagesRefusesWhatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("named pipe") << "pipe.pdf"
+                                    << "pipe.pdf is not a regular file";
+        QTest::newRow("device") << "/dev/zero"
+                                << "zero is not a regular file";
+        QTest::newRow("absent") << "absent.png"
+                                << "absent.png does not exist";
+    }
+    void appendPagesRefusesWhatIsNoFile()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, expected);
+        const QString target = writePdf(QStringLiteral("target.pdf"), 1);
+        const QString pipe = m_outside.filePath("pipe.pdf");
+        QFile::remove(pipe);
+        QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        // Read, a pipe nobody writes to would never end.
+        QString why;
+        QVERIFY(!PdfPageAppender::append({ page.startsWith('/') ? page : m_outside.filePath(page) }, target, &why));
+        QCOMPARE(why, expected);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
     }
 };
 

@@ -124,6 +124,14 @@ BackupResult backup(const QString &packagePath, const QString &destination, cons
     if (!checked.ok())
         return checked;
     const QString target = QFileInfo(destination).absoluteFilePath();
+    // An archive inside the package would change the library it saves and
+    // go into every later backup of it.
+    const QString package = QFileInfo(packagePath).canonicalFilePath();
+    const QString within = QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath();
+    if (!package.isEmpty() && (within == package || within.startsWith(package + QLatin1Char('/')))) {
+        Log::always(QStringLiteral("Stashly: backup destination %1 is inside the library").arg(target));
+        return failure(BackupFailure::Archive, QStringLiteral("The backup cannot be saved inside the library itself."));
+    }
     // Beside the package; where that cannot be written (a library on
     // read-only media), straight to the destination, which libzip too
     // replaces only once the archive is complete.

@@ -398,6 +398,10 @@ private slots:
         QTest::newRow("a folder in the way")
             << "folder.zip" << (qint64(1) << 40)
             << "Could not remove the file 'folder.zip' at the destination location. Backup has been canceled.";
+        const QString inside = "Backup has been canceled. The backup cannot be saved inside the library itself.";
+        QTest::newRow("inside the library") << "Home.stashlyd/Files/in.zip" << (qint64(1) << 40) << inside;
+        QTest::newRow("at the library's top") << "Home.stashlyd/top.zip" << (qint64(1) << 40) << inside;
+        QTest::newRow("inside through a link") << "link-to-home/Temp/in.zip" << (qint64(1) << 40) << inside;
     }
     void backupChecksTheDestination()
     {
@@ -405,11 +409,15 @@ private slots:
         QFETCH(qint64, freeSpace);
         QFETCH(QString, alert);
         QDir().mkpath(path("folder.zip"));
+        QFile::link(m_library, path("link-to-home"));
+        const QMap<QString, QByteArray> before = fingerprint(m_library);
         const BackupJobs::BackupResult result
             = BackupJobs::backup(m_library, path(destination), withFreeSpace(freeSpace));
         QVERIFY(!result.ok());
         QCOMPARE(BackupJobs::backupAlertText(result), alert);
         QVERIFY(!QFileInfo::exists(path("Home.zip")));
+        QVERIFY(!QFileInfo(path(destination)).isFile());
+        QCOMPARE(fingerprint(m_library), before);
     }
 
     // Another writer has the library: it is not replaced under its feet.

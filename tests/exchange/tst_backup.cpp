@@ -283,6 +283,40 @@ private slots:
         QVERIFY(!text.isEmpty());
     }
 
+    // Whatever stands at the archive's name is answered at once and by what it is.
+    void verifyNamesWhatIsNoArchive_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("folder") << "folder"
+                                << "is not a ZIP archive: it is a folder.";
+        QTest::newRow("pipe") << "pipe"
+                              << "is not a ZIP archive: it is no regular file.";
+        QTest::newRow("broken link") << "link"
+                                     << "is not a ZIP archive: it is a broken link.";
+        QTest::newRow("empty file") << "empty"
+                                    << "is not a readable ZIP archive";
+        QTest::newRow("noise") << "noise"
+                               << "is not a readable ZIP archive";
+    }
+    void verifyNamesWhatIsNoArchive()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, says);
+        const QString at = path("odd-" + kind + ".zip");
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(at));
+        else if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(at).constData(), 0600), 0);
+        else if (kind == "link")
+            QVERIFY(QFile::link(path("nowhere.zip"), at));
+        else
+            QVERIFY(writeFile(at, kind == "noise" ? noise(5000) : QByteArray()));
+        const RestoreArchive::Result result = RestoreArchive::verify(at);
+        QCOMPARE(result.failure, Failure::Damaged);
+        QVERIFY2(result.error.startsWith(at + " " + says), qPrintable(result.error));
+    }
+
     // A byte flipped in the archive, or a file swapped with its ZIP checksum
     // made to match: the table of contents tells.
     void refusesDamagedBackup_data()

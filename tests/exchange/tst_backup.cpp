@@ -15,6 +15,7 @@
 #include "store/SQLiteStore.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -23,8 +24,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <sys/stat.h>
+#include <thread>
 #include <zip.h>
 
 using Failure = RestoreArchive::Failure;
@@ -420,6 +424,33 @@ private slots:
         QVERIFY(!QFileInfo::exists(path("Home 2.zip")));
         QVERIFY(QFile::remove(own));
         QFile::remove(zipPath);
+    }
+
+    // Two backups of one library at once, each to its own file: they do not
+    // share the temporary archive beside the library.
+    void twoBackupsAtOnce()
+    {
+        // Both pick their temporary archive before either has written it, and
+        // both have written it before either moves it on.
+        std::atomic<int> arrived[2] = { 0, 0 };
+        const auto meet = [&arrived](BackupJobs::BackupPhase phase) {
+            std::atomic<int> &count = arrived[phase == BackupJobs::BackupPhase::Compressing ? 0 : 1];
+            ++count;
+            QDeadlineTimer deadline(20000);
+            while (count < 2 && !deadline.hasExpired())
+                QThread::msleep(1);
+        };
+        BackupJobs::BackupResult results[2];
+        const QString zips[2] = { path("first.zip"), path("second.zip") };
+        std::thread other([&] { results[1] = BackupJobs::backup(m_library, zips[1], ArchiveProgress(), meet); });
+        results[0] = BackupJobs::backup(m_library, zips[0], ArchiveProgress(), meet);
+        other.join();
+        for (int n = 0; n < 2; ++n) {
+            QVERIFY2(results[n].ok(), qPrintable(BackupJobs::backupAlertText(results[n])));
+            QVERIFY(RestoreArchive::verify(zips[n]).ok());
+            QFile::remove(zips[n]);
+        }
+        QVERIFY(!QFileInfo::exists(path("Home.zip")) && !QFileInfo::exists(path("Home 2.zip")));
     }
 
     void backupChecksTheDestination_data()

@@ -13,7 +13,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace BackupJobs {
 
@@ -76,16 +78,21 @@ bool copyFile(const QString &from, const QString &to, const ArchiveProgress &pro
 // A file already at the temporary archive's place (an earlier backup saved
 // beside the library, say) is the user's: it is neither replaced nor removed
 // afterwards, and the archive takes the next free name instead.
+// The name is taken at once (an empty file, created only where nothing is),
+// so a second backup running at the same time takes another.
 QString unusedSibling(const QString &path)
 {
-    const auto taken = [](const QString &p) { return QFileInfo::exists(p) || QFileInfo(p).isSymLink(); };
-    if (!taken(path))
-        return path;
     const QString stem = path.left(path.size() - QStringLiteral(".zip").size());
-    for (int n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 %2.zip").arg(stem).arg(n);
-        if (!taken(candidate))
+    for (int n = 1;; ++n) {
+        const QString candidate = n == 1 ? path : QStringLiteral("%1 %2.zip").arg(stem).arg(n);
+        const int fd = ::open(QFile::encodeName(candidate).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
             return candidate;
+        }
+        if (errno != EEXIST)
+            return candidate; // writing it will fail and say why
     }
 }
 
@@ -124,6 +131,14 @@ BackupResult backup(const QString &packagePath, const QString &destination, cons
     if (!checked.ok())
         return checked;
     const QString target = QFileInfo(destination).absoluteFilePath();
+    // An archive inside the package would change the library it saves and
+    // go into every later backup of it.
+    const QString package = QFileInfo(packagePath).canonicalFilePath();
+    const QString within = QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath();
+    if (!package.isEmpty() && (within == package || within.startsWith(package + QLatin1Char('/')))) {
+        Log::always(QStringLiteral("Stashly: backup destination %1 is inside the library").arg(target));
+        return failure(BackupFailure::Archive, QStringLiteral("The backup cannot be saved inside the library itself."));
+    }
     // Beside the package; where that cannot be written (a library on
     // read-only media), straight to the destination, which libzip too
     // replaces only once the archive is complete.

@@ -95,6 +95,16 @@ RestoreArchive::Result RestoreArchive::verify(const QString &archivePath, const 
 RestoreArchive::Result RestoreArchive::run(const QString &archivePath, const QString &targetFolder, bool keep,
                                            const ArchiveProgress &progress)
 {
+    // A folder, pipe or device is named as what it is rather than by the
+    // ZIP library's "Operation not supported".
+    const QFileInfo source(archivePath);
+    if ((source.exists() || source.isSymLink()) && !source.isFile())
+        return failed(Failure::Damaged,
+                      QStringLiteral("%1 is not a ZIP archive: it is %2.")
+                          .arg(archivePath,
+                               source.isDir()           ? QStringLiteral("a folder")
+                                   : source.isSymLink() ? QStringLiteral("a broken link")
+                                                        : QStringLiteral("no regular file")));
     int zerr = 0;
     Zip zip(zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &zerr));
     if (!zip) {

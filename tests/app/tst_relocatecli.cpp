@@ -9,6 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 class TestRelocateCli : public QObject
 {
@@ -147,6 +153,48 @@ private slots:
         }
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("disk"))));
         QCOMPARE(Settings::text(Settings::DatabasePath), m_package);
+    }
+
+    // A program that waits to change the old library while --move runs gets
+    // its lock only once the old library is gone, so nothing it saves there
+    // can be removed after it was reported saved.
+    void moveRemovesTheOldLibraryBeforeLettingAWaiterIn()
+    {
+        {
+            QFile big(m_package + QStringLiteral("/Files/big.bin"));
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.write(QByteArray(64 << 20, 'x')) == 64 << 20);
+        }
+        const QString disk = path(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        const QByteArray lockFile = QFile::encodeName(QDir(m_package).filePath(LibraryLock::FileName));
+        int status = -1;
+        std::thread mover([&] { status = runCliCaptured({ "--wait", "30", "relocate", disk, "--move" }); });
+        bool waited = false;
+        bool oldStillThere = false;
+        for (int tries = 0; tries < 200000 && !waited; ++tries) {
+            const int fd = ::open(lockFile.constData(), O_RDWR | O_CLOEXEC);
+            if (fd < 0)
+                break;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                // Not taken yet (or given back already).
+                ::flock(fd, LOCK_UN);
+                ::close(fd);
+                if (!QFileInfo::exists(m_package))
+                    break;
+                QThread::usleep(100);
+                continue;
+            }
+            ::flock(fd, LOCK_EX); // as a writer waits
+            waited = true;
+            oldStillThere = QFileInfo::exists(m_package);
+            ::close(fd);
+        }
+        mover.join();
+        QCOMPARE(status, 0);
+        QVERIFY2(waited, "the move ended before it could be waited for");
+        QVERIFY(!oldStillThere);
+        QVERIFY(QFileInfo::exists(disk + QStringLiteral("/Stashly Library.stashlyd/Files/big.bin")));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "store/SQLiteStore.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -23,8 +24,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <sys/stat.h>
+#include <thread>
 #include <zip.h>
 
 using Failure = RestoreArchive::Failure;
@@ -283,6 +287,40 @@ private slots:
         QVERIFY(!text.isEmpty());
     }
 
+    // Whatever stands at the archive's name is answered at once and by what it is.
+    void verifyNamesWhatIsNoArchive_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("folder") << "folder"
+                                << "is not a ZIP archive: it is a folder.";
+        QTest::newRow("pipe") << "pipe"
+                              << "is not a ZIP archive: it is no regular file.";
+        QTest::newRow("broken link") << "link"
+                                     << "is not a ZIP archive: it is a broken link.";
+        QTest::newRow("empty file") << "empty"
+                                    << "is not a readable ZIP archive";
+        QTest::newRow("noise") << "noise"
+                               << "is not a readable ZIP archive";
+    }
+    void verifyNamesWhatIsNoArchive()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, says);
+        const QString at = path("odd-" + kind + ".zip");
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(at));
+        else if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(at).constData(), 0600), 0);
+        else if (kind == "link")
+            QVERIFY(QFile::link(path("nowhere.zip"), at));
+        else
+            QVERIFY(writeFile(at, kind == "noise" ? noise(5000) : QByteArray()));
+        const RestoreArchive::Result result = RestoreArchive::verify(at);
+        QCOMPARE(result.failure, Failure::Damaged);
+        QVERIFY2(result.error.startsWith(at + " " + says), qPrintable(result.error));
+    }
+
     // A byte flipped in the archive, or a file swapped with its ZIP checksum
     // made to match: the table of contents tells.
     void refusesDamagedBackup_data()
@@ -388,6 +426,33 @@ private slots:
         QFile::remove(zipPath);
     }
 
+    // Two backups of one library at once, each to its own file: they do not
+    // share the temporary archive beside the library.
+    void twoBackupsAtOnce()
+    {
+        // Both pick their temporary archive before either has written it, and
+        // both have written it before either moves it on.
+        std::atomic<int> arrived[2] = { 0, 0 };
+        const auto meet = [&arrived](BackupJobs::BackupPhase phase) {
+            std::atomic<int> &count = arrived[phase == BackupJobs::BackupPhase::Compressing ? 0 : 1];
+            ++count;
+            QDeadlineTimer deadline(20000);
+            while (count < 2 && !deadline.hasExpired())
+                QThread::msleep(1);
+        };
+        BackupJobs::BackupResult results[2];
+        const QString zips[2] = { path("first.zip"), path("second.zip") };
+        std::thread other([&] { results[1] = BackupJobs::backup(m_library, zips[1], ArchiveProgress(), meet); });
+        results[0] = BackupJobs::backup(m_library, zips[0], ArchiveProgress(), meet);
+        other.join();
+        for (int n = 0; n < 2; ++n) {
+            QVERIFY2(results[n].ok(), qPrintable(BackupJobs::backupAlertText(results[n])));
+            QVERIFY(RestoreArchive::verify(zips[n]).ok());
+            QFile::remove(zips[n]);
+        }
+        QVERIFY(!QFileInfo::exists(path("Home.zip")) && !QFileInfo::exists(path("Home 2.zip")));
+    }
+
     void backupChecksTheDestination_data()
     {
         QTest::addColumn<QString>("destination");
@@ -398,6 +463,10 @@ private slots:
         QTest::newRow("a folder in the way")
             << "folder.zip" << (qint64(1) << 40)
             << "Could not remove the file 'folder.zip' at the destination location. Backup has been canceled.";
+        const QString inside = "Backup has been canceled. The backup cannot be saved inside the library itself.";
+        QTest::newRow("inside the library") << "Home.stashlyd/Files/in.zip" << (qint64(1) << 40) << inside;
+        QTest::newRow("at the library's top") << "Home.stashlyd/top.zip" << (qint64(1) << 40) << inside;
+        QTest::newRow("inside through a link") << "link-to-home/Temp/in.zip" << (qint64(1) << 40) << inside;
     }
     void backupChecksTheDestination()
     {
@@ -405,11 +474,15 @@ private slots:
         QFETCH(qint64, freeSpace);
         QFETCH(QString, alert);
         QDir().mkpath(path("folder.zip"));
+        QFile::link(m_library, path("link-to-home"));
+        const QMap<QString, QByteArray> before = fingerprint(m_library);
         const BackupJobs::BackupResult result
             = BackupJobs::backup(m_library, path(destination), withFreeSpace(freeSpace));
         QVERIFY(!result.ok());
         QCOMPARE(BackupJobs::backupAlertText(result), alert);
         QVERIFY(!QFileInfo::exists(path("Home.zip")));
+        QVERIFY(!QFileInfo(path(destination)).isFile());
+        QCOMPARE(fingerprint(m_library), before);
     }
 
     // Another writer has the library: it is not replaced under its feet.

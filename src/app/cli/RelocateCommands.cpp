@@ -87,10 +87,13 @@ int copyTo(CliContext &ctx, const QString &current, const QString &folder, bool 
     }
     Log::always(QStringLiteral("changeDataStoreLocationFrom: %1 to: %2").arg(current, *target));
     const QString old = QFileInfo(library->packagePath()).canonicalFilePath();
-    library.reset(); // closes the store, removes our lock file
+    // Removed while the writer lock is still held: a program that waited for
+    // it must find the old library gone, not save into it just before removal.
+    const bool removed = !move || PackageCopy::removeTree(old);
+    library.reset(); // closes the store, releases the lock
     ctx.out << "The library was copied to " << *target << "; Stashly now uses it there.\n";
     if (move) {
-        if (!PackageCopy::removeTree(old)) {
+        if (!removed) {
             ctx.err << "The old library at " << old << " could not be removed completely.\n";
             return 1;
         }

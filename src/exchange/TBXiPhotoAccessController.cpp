@@ -15,8 +15,9 @@ constexpr qint64 kMaxAlbumDataBytes = qint64(512) * 1024 * 1024;
 
 std::optional<QVariantMap> readPropertyListFile(const QString &path)
 {
+    // Only a regular file: opening a pipe would wait for its writer.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxAlbumDataBytes)
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxAlbumDataBytes)
         return std::nullopt;
     const std::optional<QVariant> value = PropertyList::read(file.readAll());
     if (!value || value->typeId() != QMetaType::QVariantMap)

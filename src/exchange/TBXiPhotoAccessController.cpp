@@ -130,7 +130,7 @@ QString TBXiPhotoAccessController::imagePath(const QVariantMap &picture, const Q
     if (!archivePath.isEmpty() && text.startsWith(oldRoot))
         text = text.mid(oldRoot.size());
     QString why;
-    const QString resolved = PhotoPaths::resolve(libraryFolder, text, &why);
+    const QString resolved = PhotoPaths::resolveMedia(libraryFolder, text, &why);
     if (resolved.isEmpty())
         refusePath(text, why);
     return resolved;

@@ -255,6 +255,34 @@ private slots:
         QCOMPARE(DigikamPhotoLibrary::rootPath(identifier, specific), root);
     }
 
+    // A picture path of a library is taken only when it names a picture or video in the library's folder.
+    void picturePaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("resolved");
+        QTest::newRow("picture") << "2013/a.JPG"
+                                 << "/lib/2013/a.JPG";
+        QTest::newRow("absolute video") << "/media/b.mov"
+                                        << "/media/b.mov";
+        QTest::newRow("password file") << "/etc/shadow"
+                                       << "";
+        QTest::newRow("key named as text") << "/home/u/.ssh/id_rsa.pub"
+                                           << "";
+        QTest::newRow("document") << "2013/tax.pdf"
+                                  << "";
+        QTest::newRow("climbing") << "../../etc/a.jpg"
+                                  << "";
+    }
+
+    void picturePaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, resolved);
+        QString why;
+        QCOMPARE(PhotoPaths::resolveMedia(QStringLiteral("/lib"), path, &why), resolved);
+        QCOMPARE(why.isEmpty(), !resolved.isEmpty());
+    }
+
     void damagedInput_data()
     {
         QTest::addColumn<int>("type");

@@ -15,7 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <cmath>
 
 namespace {
 
@@ -195,6 +198,14 @@ std::pair<qsizetype, qsizetype> firstDigits(const QString &text, qsizetype from)
 
 std::optional<double> CSVImportExport::readAmount(const QString &text, const QLocale &locale)
 {
+    // A number in scientific notation is read whole, not as its digits run together
+    // ("1e3" is 1000, not 13); one beyond the range of numbers is none.
+    static const QRegularExpression scientific(QStringLiteral("^\\s*[-+]?\\d+(\\.\\d+)?[eE][-+]?\\d+\\s*$"));
+    if (scientific.match(text).hasMatch()) {
+        bool ok = false;
+        const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+        return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    }
     // The locale's own form first, so that grouped thousands are not cut at the separator.
     QString kept;
     for (const QChar c : text)
@@ -217,7 +228,8 @@ std::optional<double> CSVImportExport::readAmount(const QString &text, const QLo
 std::optional<qlonglong> CSVImportExport::readWholeNumber(const QString &text)
 {
     const auto [i, end] = firstDigits(text, 0);
-    if (end == i)
+    // A minus sign before the digits makes no count of things ("-5" is not 5).
+    if (end == i || (i > 0 && text.at(i - 1) == QLatin1Char('-')))
         return std::nullopt;
     bool ok = false;
     const qlonglong value = text.mid(i, end - i).toLongLong(&ok);

@@ -1,6 +1,7 @@
 #include "CSVReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
@@ -165,6 +166,9 @@ CSVReader::Result CSVReader::read(const QByteArray &bytes, const Options &option
 
 CSVReader::Result CSVReader::readFile(const QString &path, const Options &options)
 {
+    // A pipe or device would be read until its writer stops, perhaps never.
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
+        return failure(QStringLiteral("the file cannot be read: it is not a regular file"), 0);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failure(QStringLiteral("the file cannot be read: %1").arg(file.errorString()), 0);

@@ -180,7 +180,12 @@ bool DigikamPhotoLibrary::read()
             refusePath(name, QStringLiteral("it is not a file name"));
             continue;
         }
-        const QString file = albumFolder.value(album) + QLatin1Char('/') + name;
+        QString refusal;
+        const QString file = PhotoPaths::resolveMedia(albumFolder.value(album), name, &refusal);
+        if (file.isEmpty()) {
+            refusePath(name, refusal);
+            continue;
+        }
         imagePath.insert(row.value(0).toLongLong(), file);
         m_albums[index].filePaths.append(file);
     }

@@ -6,6 +6,7 @@
 #include "exchange/TBXiPhotoAccessController.h"
 
 #include <QDir>
+#include <QMimeDatabase>
 
 namespace {
 
@@ -135,4 +136,19 @@ QString PhotoPaths::resolve(const QString &root, const QString &path, QString *w
         return refuse(QStringLiteral("it climbs out of its folder with \"..\""));
     const QString full = QDir::isAbsolutePath(path) ? path : root + QLatin1Char('/') + path;
     return QDir::cleanPath(full);
+}
+
+QString PhotoPaths::resolveMedia(const QString &root, const QString &path, QString *why)
+{
+    const QString full = resolve(root, path, why);
+    if (full.isEmpty())
+        return full;
+    // A library names pictures and videos; any other file it names (a key, a
+    // password file) is not taken into a record.
+    const QString type = QMimeDatabase().mimeTypeForFile(full, QMimeDatabase::MatchExtension).name();
+    if (type.startsWith(QLatin1String("image/")) || type.startsWith(QLatin1String("video/")))
+        return full;
+    if (why)
+        *why = QStringLiteral("it is not named as a picture or video");
+    return {};
 }

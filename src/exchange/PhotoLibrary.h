@@ -85,4 +85,8 @@ namespace PhotoPaths {
 // or climbs with ".." (no photo program writes that).
 QString resolve(const QString &root, const QString &path, QString *why);
 
+// The same for the file of a picture or video: empty too when its name is not
+// that of one.
+QString resolveMedia(const QString &root, const QString &path, QString *why);
+
 } // namespace PhotoPaths

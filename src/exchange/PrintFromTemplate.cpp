@@ -62,8 +62,14 @@ QString fill(const QString &text, const QHash<QString, QString> &values)
     return out;
 }
 
+// A value longer than this is cut in the report: a table cell taller than a
+// page takes the page layout minutes per thousand characters.
+constexpr qsizetype kMaxShownLength = 500;
+
 QString escaped(const QString &text)
 {
+    if (text.size() > kMaxShownLength)
+        return text.left(kMaxShownLength).toHtmlEscaped() + QChar(0x2026);
     return text.isEmpty() ? kSpace : text.toHtmlEscaped();
 }
 

@@ -87,7 +87,7 @@ bool ShotwellPhotoLibrary::read()
             QString refusal = QStringLiteral("it is not an absolute path");
             const QString stored = row.value(2).toString();
             const QString file
-                = QDir::isAbsolutePath(stored) ? PhotoPaths::resolve(QString(), stored, &refusal) : QString();
+                = QDir::isAbsolutePath(stored) ? PhotoPaths::resolveMedia(QString(), stored, &refusal) : QString();
             if (file.isEmpty()) {
                 refusePath(row.value(2).toString(), refusal);
                 continue;

@@ -110,7 +110,7 @@ bool TBXPhotosAppAccessController::read()
                 // Inside "Masters" only: a leading "/" is not a way out.
                 QString refusal;
                 const QString inMasters = line.startsWith(QLatin1Char('/')) ? line.mid(1) : line;
-                const QString resolved = PhotoPaths::resolve(masters, inMasters, &refusal);
+                const QString resolved = PhotoPaths::resolveMedia(masters, inMasters, &refusal);
                 if (resolved.isEmpty())
                     refusePath(line, refusal);
                 else

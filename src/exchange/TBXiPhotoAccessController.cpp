@@ -15,8 +15,9 @@ constexpr qint64 kMaxAlbumDataBytes = qint64(512) * 1024 * 1024;
 
 std::optional<QVariantMap> readPropertyListFile(const QString &path)
 {
+    // Only a regular file: opening a pipe would wait for its writer.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxAlbumDataBytes)
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxAlbumDataBytes)
         return std::nullopt;
     const std::optional<QVariant> value = PropertyList::read(file.readAll());
     if (!value || value->typeId() != QMetaType::QVariantMap)
@@ -129,7 +130,7 @@ QString TBXiPhotoAccessController::imagePath(const QVariantMap &picture, const Q
     if (!archivePath.isEmpty() && text.startsWith(oldRoot))
         text = text.mid(oldRoot.size());
     QString why;
-    const QString resolved = PhotoPaths::resolve(libraryFolder, text, &why);
+    const QString resolved = PhotoPaths::resolveMedia(libraryFolder, text, &why);
     if (resolved.isEmpty())
         refusePath(text, why);
     return resolved;

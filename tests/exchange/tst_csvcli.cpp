@@ -142,6 +142,8 @@ private slots:
         QTest::newRow("bad date on the third record")
             << QByteArray("Item,Purchase Date\nA,2020-01-01\n\"B\ntwo\",2020-01-02\nC,someday\n") << ": line 5:";
         QTest::newRow("condition out of range") << QByteArray("Item,Condition\nA,3\nB,7\n") << ": line 3:";
+        QTest::newRow("no known title") << QByteArray("Name,Cost\nA,3\n") << ": no column";
+        QTest::newRow("title line of commas") << QByteArray(",,,,\nA,3\n") << ": no column";
     }
     void malformedFileImportsNothing()
     {

@@ -87,6 +87,9 @@ private slots:
         QTest::newRow("spaces between digits") << "1 234.5 kr" << us << 1234.5;
         QTest::newRow("no digits") << "free" << us << -1.0;
         QTest::newRow("zero") << "0" << us << 0.0;
+        QTest::newRow("scientific notation") << "1e3" << us << 1000.0;
+        QTest::newRow("scientific, largest") << "1.5E+308" << us << 1.5e308;
+        QTest::newRow("scientific beyond the range") << "1e309" << us << -1.0;
     }
     void amounts()
     {
@@ -105,6 +108,7 @@ private slots:
         QTest::newRow("quantity without digits")
             << QVariantMap { { "Quantity", "many" } } << "recordQty" << QVariant(1);
         QTest::newRow("quantity 3") << QVariantMap { { "Quantity", "3" } } << "recordQty" << QVariant(3);
+        QTest::newRow("quantity -5") << QVariantMap { { "Quantity", "-5" } } << "recordQty" << QVariant(1);
         QTest::newRow("no quantity") << QVariantMap {} << "recordQty" << QVariant(1);
         QTest::newRow("replacement falls back to the price")
             << QVariantMap { { "Replacement Cost", "0" }, { "Purchase Price", "80" } } << "replacementCost"

@@ -1,7 +1,11 @@
 #include "exchange/CSVReader.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <future>
+#include <sys/stat.h>
 
 using Lines = QList<QStringList>;
 
@@ -113,6 +117,24 @@ private slots:
         const CSVReader::Result result = CSVReader::readFile(QStringLiteral("/nonexistent/file.csv"), {});
         QVERIFY(!result.ok());
         QVERIFY(result.lines.isEmpty());
+    }
+
+    // A pipe is refused at once instead of being read until a writer that never comes closes it.
+    void pipeIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath("items.csv");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+        auto reading = std::async(std::launch::async, [&pipe] { return CSVReader::readFile(pipe, {}); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            QFile writer(pipe); // lets the waiting reader see the end
+            QVERIFY(writer.open(QIODevice::WriteOnly));
+            writer.close();
+            QFAIL("reading a pipe waited for its writer");
+        }
+        const CSVReader::Result result = reading.get();
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error.contains("not a regular file"), qPrintable(result.error));
     }
 };
 

@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <future>
+#include <sys/stat.h>
+
 using namespace PhotoFixtures;
 
 // The photo library readers, the finder, the browser's state and the drag out of it.
@@ -117,6 +120,26 @@ private slots:
         const QString path = TBXiPhotoAccessController::albumDataPathFromPreferences(home.path());
         QDir::setCurrent(cwd);
         QCOMPARE(path, home.filePath(found));
+    }
+
+    // Preferences that are a pipe are passed over, not read until a writer closes it.
+    void iPhotoPreferencesThatAreAPipe()
+    {
+        QTemporaryDir home;
+        iPhotoLibrary(home.filePath("Pictures"));
+        QVERIFY(QDir().mkpath(home.filePath("Library/Preferences")));
+        const QString pipe = home.filePath("Library/Preferences/com.apple.iPhoto.plist");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+        auto finding = std::async(std::launch::async, [&home] {
+            return TBXiPhotoAccessController::albumDataPathFromPreferences(home.path());
+        });
+        if (finding.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            QFile writer(pipe); // lets the waiting reader see the end
+            QVERIFY(writer.open(QIODevice::WriteOnly));
+            writer.close();
+            QFAIL("reading the preferences waited for a pipe's writer");
+        }
+        QCOMPARE(finding.get(), home.filePath("Pictures/iPhoto Library/AlbumData.xml"));
     }
 
     void iPhotoAlbumsOfTheSameName()
@@ -230,6 +253,34 @@ private slots:
         QFETCH(QString, specific);
         QFETCH(QString, root);
         QCOMPARE(DigikamPhotoLibrary::rootPath(identifier, specific), root);
+    }
+
+    // A picture path of a library is taken only when it names a picture or video in the library's folder.
+    void picturePaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("resolved");
+        QTest::newRow("picture") << "2013/a.JPG"
+                                 << "/lib/2013/a.JPG";
+        QTest::newRow("absolute video") << "/media/b.mov"
+                                        << "/media/b.mov";
+        QTest::newRow("password file") << "/etc/shadow"
+                                       << "";
+        QTest::newRow("key named as text") << "/home/u/.ssh/id_rsa.pub"
+                                           << "";
+        QTest::newRow("document") << "2013/tax.pdf"
+                                  << "";
+        QTest::newRow("climbing") << "../../etc/a.jpg"
+                                  << "";
+    }
+
+    void picturePaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, resolved);
+        QString why;
+        QCOMPARE(PhotoPaths::resolveMedia(QStringLiteral("/lib"), path, &why), resolved);
+        QCOMPARE(why.isEmpty(), !resolved.isEmpty());
     }
 
     void damagedInput_data()

@@ -77,6 +77,21 @@ private slots:
         QVERIFY(html->contains(QStringLiteral("<!-- dataDivTemplate ### BEGIN[%%color%%|")));
     }
 
+    // A value of a megabyte is cut to a length a page holds, so that laying out the pages ends.
+    void longValueIsCut()
+    {
+        TestLibrary lib;
+        const QString item = QString(1000000, QLatin1Char('N'));
+        const QList<ManagedObject *> records { lib.record({ { "item", item }, { "model", "<M>" } }) };
+        const std::optional<QString> html = PrintFromTemplate::reportHtml(m_template, records, m_us, m_now);
+        QVERIFY(html);
+        const QStringList rows = rowsOf(*html);
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(rows.first().contains("|" + item.left(500) + QChar(0x2026) + "| |&lt;M&gt;|"),
+                 qPrintable(rows.first().left(80)));
+        QVERIFY(rows.first().size() < 1000);
+    }
+
     void noRecords()
     {
         const std::optional<QString> html = PrintFromTemplate::reportHtml(m_template, {}, m_us, m_now);

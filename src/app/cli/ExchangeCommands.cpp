@@ -13,6 +13,7 @@
 #include "store/ManagedObjectContext.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace {
 
@@ -106,6 +107,13 @@ int runImportCsv(CliContext &ctx, const QStringList &args)
         for (qsizetype j = 0; j < titles.size(); ++j)
             if (CSVImportExport::columnTitles().contains(titles.at(j)))
                 keys[j] = titles.at(j);
+        // Else every line would become a blank record.
+        if (std::all_of(keys.cbegin(), keys.cend(), [](const QString &k) { return k.isEmpty(); })
+            && read.lines.size() > 1) {
+            ctx.err << file << ": no column of the first line has a title the import knows ("
+                    << CSVImportExport::columnTitles().join(QLatin1String(", ")) << "); name the columns with --map\n";
+            return 2;
+        }
     } else {
         for (const QString &pair : map.split(QLatin1Char(','))) {
             const qsizetype eq = pair.lastIndexOf(QLatin1Char('='));

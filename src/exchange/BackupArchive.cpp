@@ -331,8 +331,9 @@ BackupArchive::Result BackupArchive::write(const QString &packagePath, const QSt
     if (!ok) {
         if (result.error.isEmpty())
             result.error = w.error.isEmpty() ? zipError(zip) : w.error;
+        // Nothing reached archivePath: libzip writes beside it and renames
+        // only in zip_close. Whatever stood there (an earlier backup) stays.
         zip_discard(zip);
-        QFile::remove(archivePath);
         result.cancelled = w.cancelled;
         return result;
     }

@@ -453,6 +453,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(path("Home.zip")) && !QFileInfo::exists(path("Home 2.zip")));
     }
 
+    // A backup cancelled while it writes straight to its destination leaves
+    // the earlier archive there as it was.
+    void cancelledBackupKeepsTheEarlierArchive()
+    {
+        const QString earlier = path("Home.zip"); // the temporary archive's own name: written directly
+        QVERIFY(writeFile(earlier, QByteArray("the earlier backup")));
+        ArchiveProgress progress;
+        progress.cancelled = [] { return true; };
+        const BackupJobs::BackupResult result = BackupJobs::backup(m_library, earlier, progress);
+        QCOMPARE(result.failure, BackupJobs::BackupFailure::Cancelled);
+        QFile kept(earlier);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("the earlier backup"));
+        kept.close();
+        QVERIFY(QFile::remove(earlier));
+    }
+
     void backupChecksTheDestination_data()
     {
         QTest::addColumn<QString>("destination");

@@ -214,24 +214,30 @@ bool BackupArchive::snapshotStore(const QString &storePath, const QString &copyP
 {
     // A reader beside any writer: the copy holds the last save whole, the
     // write-ahead log folded in, and never holds a writer up.
-    return PackageCopy::snapshotStore(storePath, copyPath, error) && checkStore(copyPath, records, error);
+    // The snapshot is checked there already; here it is only counted.
+    return PackageCopy::snapshotStore(storePath, copyPath, error) && countRecords(copyPath, records, error);
 }
 
 bool BackupArchive::checkStore(const QString &storePath, qint64 *records, QString *error)
 {
-    const ManagedObjectModel &model = Stashly2_DataModel::model();
-    const StoreFileCheck::Result check = StoreFileCheck::check(storePath, model);
+    const StoreFileCheck::Result check = StoreFileCheck::check(storePath, Stashly2_DataModel::model());
     if (check.status != StoreFileCheck::Status::Ok) {
         *error = check.message;
         return false;
     }
     // Counted on what was checked (a store with a log is checked on a recovered copy).
+    return countRecords(check.recoveredFolder ? check.recoveredFile : storePath, records, error);
+}
+
+bool BackupArchive::countRecords(const QString &storePath, qint64 *records, QString *error)
+{
+    const ManagedObjectModel &model = Stashly2_DataModel::model();
     static std::atomic<int> counter { 0 };
     const QString name = QStringLiteral("stashly-count-%1").arg(++counter);
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(check.recoveredFolder ? check.recoveredFile : storePath);
+        db.setDatabaseName(storePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         QSqlQuery q(db);
         ok = db.open()

@@ -33,4 +33,6 @@ public:
     // SQLite's own check, and how many records it holds. Reads nothing but the
     // file (no objects, no events), so any thread may ask.
     static bool checkStore(const QString &storePath, qint64 *records, QString *error);
+    // The number of records in a store already checked.
+    static bool countRecords(const QString &storePath, qint64 *records, QString *error);
 };

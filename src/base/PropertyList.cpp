@@ -1,6 +1,8 @@
 #include "base/PropertyList.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <plist/plist.h>
@@ -329,6 +331,14 @@ QByteArray toXml(const QVariant &value)
 QByteArray toBinary(const QVariant &value)
 {
     return serialize(value, plist_to_bin, plist_to_bin_free);
+}
+
+std::optional<QVariant> readFile(const QString &path, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || file.size() > maxBytes || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return read(file.readAll());
 }
 
 } // namespace PropertyList

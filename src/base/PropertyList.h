@@ -15,6 +15,10 @@ namespace PropertyList {
 // (or nest deeper than any file of ours would).
 std::optional<QVariant> read(const QByteArray &bytes);
 
+// Reads the property list in the file at `path`: only a regular file (a pipe
+// would wait for its writer) of at most `maxBytes`; nothing otherwise.
+std::optional<QVariant> readFile(const QString &path, qint64 maxBytes);
+
 // The XML form of `value`; empty when it holds a type a property list cannot.
 QByteArray toXml(const QVariant &value);
 

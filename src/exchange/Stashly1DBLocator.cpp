@@ -4,7 +4,6 @@
 #include "base/PropertyList.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -14,10 +13,7 @@ constexpr qint64 kMaxPreferencesSize = 4 * 1024 * 1024;
 
 QString rootPathFromPreferences(const QString &path)
 {
-    QFile file(path);
-    if (file.size() > kMaxPreferencesSize || !file.open(QIODevice::ReadOnly))
-        return {};
-    const std::optional<QVariant> plist = PropertyList::read(file.readAll());
+    const std::optional<QVariant> plist = PropertyList::readFile(path, kMaxPreferencesSize);
     if (!plist)
         return {};
     QString root = plist->toMap().value(Stashly1DBLocator::libraryRootPathKey).toString();

@@ -15,11 +15,7 @@ constexpr qint64 kMaxAlbumDataBytes = qint64(512) * 1024 * 1024;
 
 std::optional<QVariantMap> readPropertyListFile(const QString &path)
 {
-    // Only a regular file: opening a pipe would wait for its writer.
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxAlbumDataBytes)
-        return std::nullopt;
-    const std::optional<QVariant> value = PropertyList::read(file.readAll());
+    const std::optional<QVariant> value = PropertyList::readFile(path, kMaxAlbumDataBytes);
     if (!value || value->typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     return value->toMap();

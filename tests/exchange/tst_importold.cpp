@@ -441,6 +441,15 @@ private slots:
             PropertyList::toBinary(QVariantMap { { Stashly1DBLocator::libraryRootPathKey, elsewhere } }));
         QCOMPARE(Stashly1DBLocator::checkForPreviousStashly1Data(), elsewhere);
 
+        // A pipe in place of the preferences is passed over, not waited on.
+        const QString prefs = library + QStringLiteral("/Preferences/") + Stashly1DBLocator::preferencesFileName;
+        QVERIFY(QFile::remove(prefs));
+        QCOMPARE(::mkfifo(QFile::encodeName(prefs).constData(), 0600), 0);
+        QCOMPARE(Stashly1DBLocator::checkForPreviousStashly1Data(), support);
+        QVERIFY(QFile::remove(prefs));
+        OldLibraryWriter::writeFile(
+            prefs, PropertyList::toBinary(QVariantMap { { Stashly1DBLocator::libraryRootPathKey, elsewhere } }));
+
         // The welcome sheet offers it.
         TBXFirstRunSetup::setOldLibraryLocator(&Stashly1DBLocator::checkForPreviousStashly1Data);
         TestLibrary fresh;

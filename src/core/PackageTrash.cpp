@@ -1,29 +1,11 @@
 #include "core/PackageTrash.h"
 
+#include "core/PackageCopy.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-
-namespace {
-
-// Empties a folder without following links: a linked folder inside loses only its link.
-bool removeFolder(const QString &path)
-{
-    bool ok = true;
-    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        const QString entry = it.next();
-        const QFileInfo info(entry);
-        if (info.isDir() && !info.isSymLink())
-            ok = removeFolder(entry) && ok;
-        else
-            ok = QFile::remove(entry) && ok;
-    }
-    return QDir().rmdir(path) && ok;
-}
-
-} // namespace
 
 QString PackageTrash::problemWithPiece(const QString &piece)
 {
@@ -66,7 +48,8 @@ bool PackageTrash::remove(const QString &package, const QStringList &pieces, QSt
     const QFileInfo info(target);
     if (!info.exists() && !info.isSymLink())
         return true;
-    const bool removed = info.isDir() && !info.isSymLink() ? removeFolder(target) : QFile::remove(target);
+    // Links inside a folder lose only themselves; nothing behind them is followed.
+    const bool removed = PackageCopy::removeTree(target);
     if (!removed)
         return refuse(QStringLiteral("%1 could not be removed").arg(target));
     return true;

@@ -3,7 +3,6 @@
 #include "core/PackageCopy.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
